@@ -12,8 +12,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
   libx11-dev libxrandr-dev libxext-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xcompmgr openbox xdotool x11-utils x11-xserver-utils imagemagick
-  chromium nodejs npm dbus-x11 at-spi2-core fonts-dejavu-core
+  chromium dbus-x11 at-spi2-core fonts-dejavu-core
 )
+# Node.js may come from elsewhere on a developer machine; only add Debian's when absent.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,46 @@
+#pragma once
+
+// The desktop beyond our own windows: monitors, other applications' windows, and the native
+// styles of our windows. Functions may be called from any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace zeb {
+
+// A rectangle of the desktop in physical pixels; x and y may be negative.
+struct ScreenRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+struct Monitor {
+    std::string name;     // "DISPLAY1", "HDMI-1"
+    int64_t handle = 0;   // the identity a browser reports for a shared screen
+    ScreenRect rect;
+    bool primary = false;
+};
+
+// Monitors in the system's enumeration order; monitors that cannot be read are left out.
+std::vector<Monitor> desktop_monitors();
+// Visible frame of another application's window; none when the id names no window or the window
+// is minimised.
+std::optional<ScreenRect> desktop_window_frame(int64_t window_id);
+// Never activated, never takes focus, not in the taskbar or the window switcher.
+void desktop_set_tool_window(NativeWindow window);
+// Left out of screen capture where the platform can do that.
+void desktop_exclude_from_capture(NativeWindow window);
+// Shows the window above all others without taking focus.
+void desktop_show_topmost(NativeWindow window);
+// Pointer input passes through the window (true) or reaches it (false).
+void desktop_set_click_through(NativeWindow window, bool through);
+
+}  // namespace zeb

@@ -1,0 +1,35 @@
+#pragma once
+
+// System-wide keyboard shortcuts.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace zeb {
+
+enum HotkeyModifier : uint32_t {
+    kModAlt = 1U << 0,
+    kModCtrl = 1U << 1,
+    kModShift = 1U << 2,
+    kModSuper = 1U << 3,  // the Windows logo key
+};
+
+struct Hotkey {
+    uint32_t modifiers = 0;  // HotkeyModifier bits
+    std::string code;        // the key as a W3C KeyboardEvent.code value, "KeyD", "Escape"
+
+    bool operator==(const Hotkey&) const = default;
+};
+
+enum class KeyEvent { pressed, released };
+
+// Every press and release of a registered shortcut goes to this handler, on the event-loop thread.
+void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
+// Registration happens on the event-loop thread; callers elsewhere wait for its outcome.
+Failure hotkeys_register(const Hotkey& hotkey);
+Failure hotkeys_unregister(const Hotkey& hotkey);
+
+}  // namespace zeb

@@ -1,0 +1,130 @@
+#pragma once
+
+// The window shell: the event loop, windows that host web views showing the embedded pages, the
+// command channel from page scripts, and the tray icon. Windows are named by their label.
+// Unless said otherwise every function may be called from any thread.
+//
+// Pages reach the command handler through window.__zebInvoke(command, args), which the shell
+// defines in every page before the page's own scripts; it returns a promise of the reply.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/failure.h"
+
+namespace zeb {
+
+// One response of the embedded page server.
+struct ServedPage {
+    std::string body;
+    std::string content_type;
+    std::string content_security_policy;  // empty: no policy header (scripts)
+};
+
+// What the shell application is built from.
+struct ShellConfig {
+    std::string identifier;    // reverse-domain application id
+    std::string product_name;  // also the application name shown by the desktop
+    std::string version;
+    // Answers a request for an embedded page by its path ("/index.html"); none for unknown paths.
+    std::function<std::optional<ServedPage>(const std::string& path)> serve;
+};
+
+struct WindowOptions {
+    std::string label;
+    std::string page;  // relative name of an embedded page, "index.html"
+    std::string title;
+    double width = 800;  // inner size in logical units
+    double height = 600;
+    bool resizable = true;
+    bool visible = true;
+    bool transparent = false;  // window and web view
+    bool decorations = true;
+    bool shadow = true;
+    bool always_on_top = false;
+    bool focused = true;
+    bool skip_taskbar = false;
+    bool content_protected = false;  // excluded from screen capture where the platform can
+    bool all_workspaces = false;
+    std::optional<std::string> owner;  // label of the owning window
+    std::string init_script;           // run in the main frame before the page's scripts
+    // Called on the event-loop thread each time the page has finished loading.
+    std::function<void(const std::string& label)> on_page_loaded;
+};
+
+struct PhysicalPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct PhysicalSize {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Native window handle (an X11 window id, an HWND), for the desktop facility.
+using NativeWindow = uint64_t;
+
+// A page command: the calling window's label, the command name and its named arguments.
+// The reply resolves the page's promise with the value or rejects it with the error text.
+using CommandReply = Expected<nlohmann::json>;
+using CommandHandler = std::function<CommandReply(
+    const std::string& window_label, const std::string& command, const nlohmann::json& args)>;
+
+struct TrayItem {
+    std::string id;
+    std::string text;
+    bool enabled = true;
+};
+
+struct TrayOptions {
+    std::string id;
+    std::string tooltip;
+    std::vector<TrayItem> items;  // the menu, in order, without separators
+    // Called on the event-loop thread with the id of the chosen item.
+    std::function<void(const std::string& item_id)> on_menu;
+};
+
+// Application. Build once on the main thread, then run.
+Failure shell_build(const ShellConfig& config);
+// Commands from pages go to this handler; set before running. Runs on the event-loop thread.
+void shell_set_command_handler(CommandHandler handler);
+// Runs the event loop on the calling (main) thread. on_ready runs once the loop is ready; its
+// failure ends the loop at once and is returned. Otherwise returns the exit code once the loop
+// has ended: through shell_exit, or when the user closed the last open window (code 0).
+Expected<int> shell_run(const std::function<Failure()>& on_ready);
+// Asks the loop to end with the code; when the loop is already gone, exits the process at once.
+void shell_exit(int code);
+// True on the event-loop thread.
+bool shell_on_loop_thread();
+
+// Windows. Creation waits until the window exists, also when called off the loop thread.
+Failure shell_create_window(const WindowOptions& options);
+bool shell_has_window(const std::string& label);
+// Hands the script over to the page and returns at once; scripts run in call order.
+Failure shell_eval(const std::string& label, const std::string& script);
+Failure shell_show(const std::string& label);
+Failure shell_hide(const std::string& label);
+Failure shell_set_position(const std::string& label, PhysicalPosition position);
+Failure shell_set_size(const std::string& label, PhysicalSize size);
+std::optional<PhysicalPosition> shell_position(const std::string& label);
+std::optional<PhysicalSize> shell_size(const std::string& label);
+std::optional<double> shell_scale_factor(const std::string& label);
+Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore);
+// Starts a move of the window by the mouse, as if its title bar had been grabbed.
+Failure shell_start_drag(const std::string& label);
+std::optional<NativeWindow> shell_native_window(const std::string& label);
+
+// Tray icon with the application's icon and a menu.
+Failure shell_tray_create(const TrayOptions& options);
+bool shell_tray_exists(const std::string& tray_id);
+Failure shell_tray_set_tooltip(const std::string& tray_id, const std::string& tooltip);
+Failure shell_tray_set_item_text(const std::string& tray_id, const std::string& item_id,
+                                 const std::string& text);
+
+}  // namespace zeb

@@ -1,0 +1,31 @@
+#pragma once
+
+// The operating system: folders, the executable, the environment, the clock, files.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+
+namespace zeb {
+
+// The current user's temporary directory; none when the system cannot name one.
+std::optional<std::filesystem::path> system_temp_dir();
+// The folder for per-user application data; fails with a text naming what is not set.
+Expected<std::filesystem::path> system_user_data_dir();
+Expected<std::string> system_executable_path();
+std::optional<std::string> system_env(const std::string& name);
+uint32_t system_process_id();
+// Milliseconds since 1970-01-01 UTC; 0 for earlier clocks.
+int64_t system_now_ms();
+// Appends the bytes to the file, creating it readable only by the user; never follows a link.
+Failure system_append_file(const std::filesystem::path& file, std::string_view bytes);
+// Standard input and output carry raw bytes.
+void system_binary_stdio();
+// The text of an operating-system error: its message, then " (os error N)".
+std::string system_error_text(int code);
+
+}  // namespace zeb

@@ -1,0 +1,48 @@
+#include <algorithm>
+#include <string>
+
+#include "fake/fake_platform.h"
+#include "fake/fake_world_internal.h"
+#include "platform/hotkeys.h"
+
+namespace zeb {
+
+using fake::lock_world;
+using fake::record;
+using fake::world_unlocked;
+
+namespace {
+
+std::string describe(const Hotkey& hotkey) {
+    return std::to_string(hotkey.modifiers) + " " + hotkey.code;
+}
+
+}  // namespace
+
+void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
+    auto lock = lock_world();
+    world_unlocked().hotkey_handler = std::move(handler);
+}
+
+Failure hotkeys_register(const Hotkey& hotkey) {
+    record("hotkey_register " + describe(hotkey));
+    auto lock = lock_world();
+    auto& world = world_unlocked();
+    if (std::ranges::find(world.refused_hotkeys, hotkey) != world.refused_hotkeys.end()) {
+        return world.refused_hotkey_text;
+    }
+    world.hotkeys.push_back(hotkey);
+    return std::nullopt;
+}
+
+Failure hotkeys_unregister(const Hotkey& hotkey) {
+    record("hotkey_unregister " + describe(hotkey));
+    auto lock = lock_world();
+    auto& hotkeys = world_unlocked().hotkeys;
+    auto it = std::ranges::find(hotkeys, hotkey);
+    if (it == hotkeys.end()) return "not registered";
+    hotkeys.erase(it);
+    return std::nullopt;
+}
+
+}  // namespace zeb

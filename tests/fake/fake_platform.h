@@ -1,0 +1,97 @@
+#pragma once
+
+// A recording stand-in for every platform facility. Tests script what the platform answers and
+// read back, in order, every call the code under test made.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/browser_registration.h"
+#include "platform/desktop.h"
+#include "platform/hotkeys.h"
+#include "platform/shell.h"
+#include "platform/system.h"
+
+namespace zeb::fake {
+
+struct Window {
+    WindowOptions options;
+    NativeWindow native = 0;
+    PhysicalPosition position;
+    PhysicalSize size;
+    double scale = 1.0;
+    bool visible = false;
+    bool ignore_cursor = false;
+    bool click_through = false;
+    bool tool_window = false;
+    bool capture_excluded = false;
+    std::vector<std::string> scripts;  // evaluated scripts, in order
+};
+
+struct Tray {
+    TrayOptions options;
+    std::string tooltip;
+    std::map<std::string, std::string> item_texts;
+};
+
+struct World {
+    // Recorded calls, oldest first, as "name arg arg…".
+    std::vector<std::string> calls;
+    std::map<std::string, Window> windows;
+    std::optional<Tray> tray;
+    std::vector<Hotkey> hotkeys;  // registered now
+    std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
+    std::optional<int> exit_code;  // the last exit request
+
+    // Scripted answers.
+    std::vector<Monitor> monitors;
+    std::map<int64_t, ScreenRect> foreign_windows;  // id → frame
+    std::set<int64_t> minimised_windows;
+    Failure window_creation_failure;  // every creation fails with it while set
+    std::optional<double> scale_factor = 1.0;  // of new windows; none: unreadable
+    bool size_unreadable = false;
+    bool position_unreadable = false;
+    Failure tray_failure;
+    std::vector<Hotkey> refused_hotkeys;  // registering them fails
+    std::string refused_hotkey_text = "shortcut already taken";
+    Failure append_failure;
+    std::optional<std::string> failing_browser;  // registration of this browser fails
+    std::map<std::string, std::string> env;
+    std::optional<std::filesystem::path> temp_dir;
+    Expected<std::filesystem::path> user_data_dir = Expected<std::filesystem::path>::fail("unset");
+    Expected<std::string> executable_path = Expected<std::string>::ok("/opt/zeb/zeb-overlay");
+    uint32_t process_id = 4242;
+    int64_t now_ms = 1700000000000;
+
+    // Installed by the code under test.
+    CommandHandler command_handler;
+    std::function<void(const Hotkey&, KeyEvent)> hotkey_handler;
+    std::optional<ShellConfig> config;
+};
+
+// Starts a fresh world; call at the start of every test.
+void reset();
+// Runs f with the world locked; keep f short and do not call platform functions from it.
+void with_world(const std::function<void(World&)>& f);
+std::vector<std::string> calls();
+void clear_calls();
+// Scripts evaluated in the window, in order.
+std::vector<std::string> scripts(const std::string& label);
+std::optional<Window> window(const std::string& label);
+// Reports that the window's page has finished loading, as the shell would.
+void finish_load(const std::string& label);
+// Sends a page command from the window, as a page script would.
+CommandReply command(const std::string& label, const std::string& name, const nlohmann::json& args);
+// Presses (and releases) a registered shortcut.
+void press(const Hotkey& hotkey, KeyEvent event = KeyEvent::pressed);
+// Chooses a tray menu item.
+void choose_menu(const std::string& item_id);
+
+}  // namespace zeb::fake

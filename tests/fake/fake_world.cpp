@@ -1,0 +1,96 @@
+#include <utility>
+
+#include "fake/fake_platform.h"
+#include "fake/fake_world_internal.h"
+
+namespace zeb::fake {
+
+namespace {
+std::recursive_mutex world_mutex;
+World the_world;
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lock_world() {
+    return std::unique_lock<std::recursive_mutex>(world_mutex);
+}
+
+World& world_unlocked() { return the_world; }
+
+void record(std::string call) {
+    auto lock = lock_world();
+    the_world.calls.push_back(std::move(call));
+}
+
+void reset() {
+    auto lock = lock_world();
+    the_world = World{};
+}
+
+void with_world(const std::function<void(World&)>& f) {
+    auto lock = lock_world();
+    f(the_world);
+}
+
+std::vector<std::string> calls() {
+    auto lock = lock_world();
+    return the_world.calls;
+}
+
+void clear_calls() {
+    auto lock = lock_world();
+    the_world.calls.clear();
+}
+
+std::vector<std::string> scripts(const std::string& label) {
+    auto lock = lock_world();
+    auto it = the_world.windows.find(label);
+    return it == the_world.windows.end() ? std::vector<std::string>{} : it->second.scripts;
+}
+
+std::optional<Window> window(const std::string& label) {
+    auto lock = lock_world();
+    auto it = the_world.windows.find(label);
+    if (it == the_world.windows.end()) return std::nullopt;
+    return it->second;
+}
+
+void finish_load(const std::string& label) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        auto it = the_world.windows.find(label);
+        if (it != the_world.windows.end()) handler = it->second.options.on_page_loaded;
+    }
+    if (handler) handler(label);
+}
+
+CommandReply command(const std::string& label, const std::string& name,
+                     const nlohmann::json& args) {
+    CommandHandler handler;
+    {
+        auto lock = lock_world();
+        handler = the_world.command_handler;
+    }
+    if (!handler) return CommandReply::fail("no command handler");
+    return handler(label, name, args);
+}
+
+void press(const Hotkey& hotkey, KeyEvent event) {
+    std::function<void(const Hotkey&, KeyEvent)> handler;
+    {
+        auto lock = lock_world();
+        handler = the_world.hotkey_handler;
+    }
+    if (handler) handler(hotkey, event);
+}
+
+void choose_menu(const std::string& item_id) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        if (the_world.tray) handler = the_world.tray->options.on_menu;
+    }
+    if (handler) handler(item_id);
+}
+
+}  // namespace zeb::fake
