@@ -32,6 +32,8 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
+# No accessibility bus on the test desktop: nothing reads it, and it would start two daemons.
+export NO_AT_BRIDGE=1
 echo "X11_SESSION_DISPLAY=$DISPLAY" >&2
 
 xcompmgr >/dev/null 2>&1 &

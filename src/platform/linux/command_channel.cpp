@@ -56,9 +56,9 @@ void attach_command_channel(WebKitUserContentManager* manager, const std::string
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                            nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
-    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
-                          g_strdup(label.c_str()),
-                          [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        manager, signal.c_str(), G_CALLBACK(on_message), g_strdup(label.c_str()),
+        [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags{});
     WebKitUserScript* bridge =
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -52,10 +52,10 @@ std::vector<Monitor> desktop_monitors() {
         const XRRMonitorInfo& info = infos[i];
         char* name = XGetAtomName(d.display, info.name);
         if (!name) continue;
-        monitors.push_back(Monitor{name, static_cast<int64_t>(info.name),
-                                   ScreenRect{double(info.x), double(info.y), double(info.width),
-                                              double(info.height)},
-                                   info.primary != 0});
+        monitors.push_back(Monitor{
+            name, static_cast<int64_t>(info.name),
+            ScreenRect{double(info.x), double(info.y), double(info.width), double(info.height)},
+            info.primary != 0});
         XFree(name);
     }
     if (infos) XRRFreeMonitors(infos);

@@ -22,8 +22,7 @@ constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
 constexpr uint16_t kShortcutModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 // A grab holds for one exact set of modifiers: grab also with CapsLock and NumLock on.
-constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, kNumLock,
-                                      XCB_MOD_MASK_LOCK | kNumLock};
+constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, kNumLock, XCB_MOD_MASK_LOCK | kNumLock};
 
 using Grab = std::pair<xcb_keycode_t, uint16_t>;  // key code, modifier mask
 

@@ -86,6 +86,8 @@ void shell_exit(int code) {
     g_main_loop_quit(s.loop);
 }
 
-bool shell_on_loop_thread() { return gtk::on_loop_thread(); }
+bool shell_on_loop_thread() {
+    return gtk::on_loop_thread();
+}
 
 }  // namespace zeb

@@ -36,7 +36,9 @@ std::optional<T> query_window(const std::string& label, F query) {
         std::nullopt);
 }
 
-int scale_of(const ShellWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+int scale_of(const ShellWindow& w) {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
+}
 
 int to_logical(double physical, int scale) {
     return std::max(1, static_cast<int>(std::lround(physical / scale)));

@@ -33,7 +33,9 @@ GtkWindow* find_native_window(NativeWindow native) {
 
 namespace {
 
-int logical(double units) { return std::max(1, static_cast<int>(std::lround(units))); }
+int logical(double units) {
+    return std::max(1, static_cast<int>(std::lround(units)));
+}
 
 // Developer tools only in a debug build, and only when asked for.
 bool developer_tools_wanted() {
@@ -55,9 +57,9 @@ WebKitSettings* page_settings() {
 }
 
 void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
@@ -67,9 +69,9 @@ WebKitWebView* new_web_view(const WindowOptions& options) {
     gtk::attach_command_channel(manager, options.label);
     if (!options.init_script.empty()) add_init_script(manager, options.init_script);
     WebKitSettings* settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                              shell().context, "user-content-manager", manager,
-                                              "settings", settings, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell().context,
+                                              "user-content-manager", manager, "settings", settings,
+                                              nullptr));
     g_object_unref(settings);
     g_object_unref(manager);
     gtk::restrict_navigation(view);
@@ -101,7 +103,9 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
     if (o.all_workspaces) gtk_window_stick(window);
     if (owner) gtk_window_set_transient_for(window, owner);
-    gtk_window_set_default_size(window, logical(o.width), logical(o.height));
+    // A window the user may not resize takes its size from its view's request instead: a
+    // default size would also keep it from ever getting smaller.
+    if (o.resizable) gtk_window_set_default_size(window, logical(o.width), logical(o.height));
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

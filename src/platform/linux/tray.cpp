@@ -48,7 +48,8 @@ void point_at_installed_icons(AppIndicator* indicator) {
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return;
     auto icons = executable.parent_path().parent_path() / "share" / "icons";
-    if (std::filesystem::exists(icons / "hicolor" / "256x256" / "apps" / "zeb-overlay.png", error)) {
+    if (std::filesystem::exists(icons / "hicolor" / "256x256" / "apps" / "zeb-overlay.png",
+                                error)) {
         app_indicator_set_icon_theme_path(indicator, icons.c_str());
     }
 }
@@ -72,16 +73,16 @@ Failure create_on_loop(const TrayOptions& options) {
     for (const auto& item : options.items) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
         gtk_widget_set_sensitive(widget, item.enabled);
-        g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate),
-                              new Activation{options.id, item.id},
-                              [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            widget, "activate", G_CALLBACK(on_activate), new Activation{options.id, item.id},
+            [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
+            GConnectFlags{});
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
         tray->items[item.id] = GTK_MENU_ITEM(widget);
     }
     gtk_widget_show_all(menu);
-    tray->indicator = app_indicator_new(options.id.c_str(), kIconName,
-                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    tray->indicator =
+        app_indicator_new(options.id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!tray->indicator) return "cannot create the tray icon " + options.id;
     point_at_installed_icons(tray->indicator);
     app_indicator_set_title(tray->indicator, options.tooltip.c_str());
