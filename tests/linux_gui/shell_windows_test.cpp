@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <thread>
 
 #include "linux_gui/gui_test_support.h"
@@ -138,6 +140,27 @@ TEST(ShellWindows, WindowsCanBeCreatedFromSeveralThreadsAtOnce) {
         EXPECT_FALSE(failures[i]) << *failures[i];
         EXPECT_TRUE(shell_has_window("thread-" + std::to_string(i)));
     }
+}
+
+}  // namespace
+}  // namespace zeb::gui_test
+
+namespace zeb::gui_test {
+namespace {
+
+TEST(ShellWindows, TheApplicationIconIsEveryWindowsDefault) {
+    std::vector<int> sizes;
+    on_loop([&] {
+        GList* icons = gtk_window_get_default_icon_list();
+        for (GList* l = icons; l; l = l->next) {
+            auto* icon = GDK_PIXBUF(l->data);
+            EXPECT_EQ(gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon));
+            EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+            sizes.push_back(gdk_pixbuf_get_width(icon));
+        }
+        g_list_free(icons);
+    });
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ struct RandrDisplay {
 };
 
 RandrDisplay& randr_display() {
-    static RandrDisplay instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new RandrDisplay;
+    return *instance;
 }
 
 // Opens the connection on first use; the caller holds the mutex.

@@ -38,8 +38,9 @@ struct Hotkeys {
 };
 
 Hotkeys& hotkeys() {
-    static Hotkeys instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new Hotkeys;
+    return *instance;
 }
 
 uint16_t x11_modifiers(uint32_t modifiers) {

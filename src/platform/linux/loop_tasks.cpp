@@ -22,8 +22,9 @@ struct LoopTasks {
 };
 
 LoopTasks& tasks() {
-    static LoopTasks instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new LoopTasks;
+    return *instance;
 }
 
 gboolean run_queued(gpointer) {

@@ -14,8 +14,9 @@ using gtk::shell;
 namespace gtk {
 
 Shell& shell() {
-    static Shell instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new Shell;
+    return *instance;
 }
 
 }  // namespace gtk

@@ -32,8 +32,9 @@ struct Trays {
 };
 
 Trays& trays() {
-    static Trays instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new Trays;
+    return *instance;
 }
 
 Tray* find_tray(const std::string& id) {

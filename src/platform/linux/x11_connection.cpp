@@ -18,8 +18,9 @@ struct State {
 };
 
 State& state() {
-    static State instance;
-    return instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new State;
+    return *instance;
 }
 
 }  // namespace
