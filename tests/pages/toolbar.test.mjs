@@ -189,6 +189,7 @@ for (const { move, drag } of PRESSES) {
     await page.mouse.move(x, y);
     await page.mouse.down();
     await page.mouse.move(x + move[0], y + move[1]);
+    const dragsAtMove = await callsOf(opened, "cmd_toolbar_drag");
     if (drag) await page.mouse.move(x + 20, y + 20);
     await page.mouse.up();
     await nextFrames(page);
@@ -196,7 +197,8 @@ for (const { move, drag } of PRESSES) {
     const sets = await callsOf(opened, "cmd_set_draw");
     const { expanded } = await view(page);
     await closeClean(opened);
-    assert.deepEqual(drags, drag ? [{}] : []);
+    assert.deepEqual(dragsAtMove, drag ? [{}] : []);
+    assert.deepEqual(drags, dragsAtMove, "one drag however far the pointer goes");
     assert.deepEqual(sets, drag ? [] : [{ state: { ...DEFAULT_STATE, on: true } }]);
     assert.equal(expanded, !drag);
   });
