@@ -21,6 +21,12 @@ std::optional<std::string> system_env(const std::string& name);
 uint32_t system_process_id();
 // Milliseconds since 1970-01-01 UTC; 0 for earlier clocks.
 int64_t system_now_ms();
+// Creates the folder and any missing parents; an existing folder is fine.
+Failure system_create_dirs(const std::filesystem::path& dir);
+// Creates the file or replaces its whole content.
+Failure system_write_file(const std::filesystem::path& file, std::string_view bytes);
+// Deletes the file, also one marked read-only.
+Failure system_remove_file(const std::filesystem::path& file);
 // Appends the bytes to the file, creating it readable only by the user; never follows a link.
 Failure system_append_file(const std::filesystem::path& file, std::string_view bytes);
 // Standard input and output carry raw bytes.

@@ -49,6 +49,7 @@ struct World {
     std::vector<Hotkey> hotkeys;  // registered now
     std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
     std::optional<int> exit_code;  // the last exit request
+    std::map<std::filesystem::path, std::string> files;  // written by system_write_file
 
     // Scripted answers.
     std::vector<Monitor> monitors;
@@ -62,6 +63,9 @@ struct World {
     std::vector<Hotkey> refused_hotkeys;  // registering them fails
     std::string refused_hotkey_text = "shortcut already taken";
     Failure append_failure;
+    Failure create_dirs_failure;
+    Failure write_failure;
+    Failure build_failure;  // shell_build fails with it
     std::optional<std::string> failing_browser;  // registration of this browser fails
     std::map<std::string, std::string> env;
     std::optional<std::filesystem::path> temp_dir;

@@ -28,7 +28,9 @@ Failure on_window(const std::string& label, F f) {
 Failure shell_build(const ShellConfig& config) {
     record("shell_build " + config.identifier);
     auto lock = lock_world();
-    world_unlocked().config = config;
+    auto& world = world_unlocked();
+    if (world.build_failure) return world.build_failure;
+    world.config = config;
     return std::nullopt;
 }
 

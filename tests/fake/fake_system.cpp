@@ -43,6 +43,29 @@ int64_t system_now_ms() {
     return world_unlocked().now_ms;
 }
 
+Failure system_create_dirs(const std::filesystem::path& dir) {
+    fake::record("create_dirs " + dir.string());
+    auto lock = lock_world();
+    return world_unlocked().create_dirs_failure;
+}
+
+// Kept in the world, so tests read the exact bytes without touching the disk.
+Failure system_write_file(const std::filesystem::path& file, std::string_view bytes) {
+    fake::record("write_file " + file.string());
+    auto lock = lock_world();
+    auto& world = world_unlocked();
+    if (world.write_failure) return world.write_failure;
+    world.files[file] = std::string(bytes);
+    return std::nullopt;
+}
+
+Failure system_remove_file(const std::filesystem::path& file) {
+    fake::record("remove_file " + file.string());
+    auto lock = lock_world();
+    if (world_unlocked().files.erase(file) == 0) return "not found";
+    return std::nullopt;
+}
+
 // Appends for real, so tests can read what was written.
 Failure system_append_file(const std::filesystem::path& file, std::string_view bytes) {
     {

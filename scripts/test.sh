@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
+# under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium and the
+# end-to-end tests of the real program under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure
+
+# The threads of the host (reader, followers, concurrent senders) under ThreadSanitizer.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZEB_TSAN=ON -DZEB_LINUX_PLATFORM=OFF \
+  -DZEB_BENCH=OFF
+cmake --build build-tsan -j"$(nproc)" --target zeb_unit_tests
+# Newer kernels randomise mappings beyond what this ThreadSanitizer runtime expects.
+TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure
+
+tests/pages/run.sh
+tests/e2e/run.sh

@@ -1,0 +1,68 @@
+#pragma once
+
+// Host mode's shared state: a small record of shared handles. Copies share everything
+// but the two start-up flags, which are copied by value. Each shared field has a lock of its own.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/draw_state.h"
+
+namespace zeb {
+
+// A value and the lock that guards it.
+template <class T>
+struct Locked {
+    std::mutex mutex;
+    T value{};
+};
+
+// Messages held for the overlay page until its first load.
+struct PendingOverlay {
+    std::vector<std::string> queue;  // compact JSON texts, oldest first
+    bool ready = false;
+};
+
+// The writer towards the extension: the FILE* is only touched with the lock held.
+struct OutWriter {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+};
+
+// A tray menu item, reached through the shell by the tray's id and the item's id.
+struct TrayItemRef {
+    std::string tray_id;
+    std::string item_id;
+};
+
+struct HostState {
+    // `app`: the shell is reached through the free functions of platform/shell.h.
+    std::shared_ptr<Locked<PendingOverlay>> pending;
+    std::shared_ptr<std::atomic<uint64_t>> share_generation;
+    std::shared_ptr<OutWriter> out;
+    bool capturable = false;
+    std::shared_ptr<Locked<std::optional<TrayItemRef>>> status_item;
+    std::shared_ptr<Locked<DrawState>> draw;
+    std::shared_ptr<Locked<std::string>> toolbar_label;
+    bool selftest = false;
+    std::shared_ptr<Locked<KeyMap>> keys;
+    std::shared_ptr<Locked<RegisteredShortcuts>> registered;
+};
+
+// Every shared object with its initial value; the flags from ZEB_CAPTURABLE and ZEB_SELFTEST
+// (presence alone counts), read through the system seam. `out` is the writer's stream.
+HostState make_host_state(std::FILE* out);
+
+// The application's managed state: the copy that page commands and on_shortcut use.
+void set_managed_state(const HostState& state);
+std::optional<HostState> managed_state();
+// Forgets the managed state (tests).
+void clear_managed_state();
+
+}  // namespace zeb

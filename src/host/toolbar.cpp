@@ -1,0 +1,58 @@
+#include "host/toolbar.h"
+
+#include "host/windows.h"
+
+namespace zeb {
+
+namespace {
+const std::string kToolbar = "toolbar";
+}  // namespace
+
+void place_toolbar(const HostState& state, const std::string& label, const ScreenRect& rect) {
+    if (!shell_has_window(kToolbar)) {
+        WindowOptions o = floating_window_options(state.capturable);
+        o.label = kToolbar;
+        o.page = "toolbar.html";
+        o.title = "ZEB Toolbar";
+        o.width = 48;
+        o.height = 48;
+        if (shell_has_window("overlay")) o.owner = "overlay";
+        if (shell_create_window(o)) return;  // silent: the next placement tries again
+        apply_native_styles(kToolbar, state.capturable);
+    }
+    {
+        std::lock_guard lock(state.toolbar_label->mutex);
+        if (state.toolbar_label->value != label) {
+            state.toolbar_label->value = label;
+            auto size = shell_size(kToolbar);
+            double h = size ? static_cast<double>(size->height) : 48.0;
+            double s = shell_scale_factor(kToolbar).value_or(1.0);
+            double x = rect.x + kToolbarMargin * s;
+            double y = rect.y + rect.height - kToolbarMargin * s - h;
+            (void)shell_set_position(kToolbar, {to_position(x), to_position(y)});
+        }
+    }
+    show_toolbar(state);
+}
+
+void show_toolbar(const HostState&) {
+    if (shell_has_window(kToolbar)) show_topmost(kToolbar);
+}
+
+void toolbar_layout(const std::string& window_label, double width, double height) {
+    double s = shell_scale_factor(window_label).value_or(1.0);
+    PhysicalSize size{to_size(width * s), to_size(height * s)};
+    auto position = shell_position(window_label);
+    auto current = shell_size(window_label);
+    if (!position || !current) return;
+    (void)shell_set_size(window_label, size);
+    double y =
+        static_cast<double>(position->y) + current->height - static_cast<double>(size.height);
+    (void)shell_set_position(window_label, {position->x, to_position(y)});
+}
+
+void toolbar_drag(const std::string& window_label) {
+    (void)shell_start_drag(window_label);
+}
+
+}  // namespace zeb

@@ -1,0 +1,85 @@
+#include "host/windows.h"
+
+#include <cmath>
+#include <limits>
+
+#include "host/dispatch.h"
+
+namespace zeb {
+
+int32_t to_position(double v) {
+    if (std::isnan(v)) return 0;
+    double r = std::round(v);
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(r);
+}
+
+uint32_t to_size(double v) {
+    double r = std::isnan(v) ? 0.0 : std::round(v);
+    if (r < 1) r = 1;
+    if (r >= static_cast<double>(std::numeric_limits<uint32_t>::max())) {
+        return std::numeric_limits<uint32_t>::max();
+    }
+    return static_cast<uint32_t>(r);
+}
+
+WindowOptions floating_window_options(bool capturable) {
+    WindowOptions o;
+    o.resizable = false;
+    o.visible = false;
+    o.transparent = true;
+    o.decorations = false;
+    o.shadow = false;
+    o.always_on_top = true;
+    o.focused = false;
+    o.skip_taskbar = true;
+    o.content_protected = !capturable;
+    o.all_workspaces = true;
+    return o;
+}
+
+Failure ensure_overlay(const HostState& state) {
+    if (shell_has_window("overlay")) return std::nullopt;
+    WindowOptions o = floating_window_options(state.capturable);
+    o.label = "overlay";
+    o.page = "index.html";
+    o.title = "Quorvel Overlay";
+    o.width = 200;
+    o.height = 200;
+    o.on_page_loaded = overlay_page_load_handler(state);
+    if (auto failure = shell_create_window(o)) return failure;
+    (void)shell_set_ignore_cursor_events("overlay", true);
+    apply_native_styles("overlay", state.capturable);
+    return std::nullopt;
+}
+
+void apply_native_styles(const std::string& label, bool capturable) {
+    auto native = shell_native_window(label);
+    if (!native) return;
+    desktop_set_tool_window(*native);
+    if (!capturable) desktop_exclude_from_capture(*native);
+}
+
+void place_window(const std::string& label, const ScreenRect& rect) {
+    PhysicalPosition position{to_position(rect.x), to_position(rect.y)};
+    PhysicalSize size{to_size(rect.width), to_size(rect.height)};
+    for (int i = 0; i < 2; ++i) {
+        (void)shell_set_position(label, position);
+        (void)shell_set_size(label, size);
+    }
+}
+
+void show_topmost(const std::string& label) {
+    if (auto native = shell_native_window(label)) desktop_show_topmost(*native);
+}
+
+void set_overlay_interactive(const std::string& label, bool on) {
+    if (auto native = shell_native_window(label)) desktop_set_click_through(*native, !on);
+}
+
+}  // namespace zeb

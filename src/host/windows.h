@@ -1,0 +1,35 @@
+#pragma once
+
+// The overlay window and the window operations shared with the toolbar.
+
+#include <cstdint>
+#include <string>
+
+#include "host/host_state.h"
+#include "platform/desktop.h"
+#include "platform/failure.h"
+#include "platform/shell.h"
+
+namespace zeb {
+
+// Rounded to the nearest whole number (halves away from zero), NaN as 0, saturating.
+int32_t to_position(double v);
+// As to_position, raised to at least 1, saturating at the unsigned 32-bit maximum.
+uint32_t to_size(double v);
+
+// The options shared by the overlay and toolbar windows (hidden, transparent, undecorated, on
+// top, unfocused, out of the taskbar, on all desktops, capture-protected unless capturable).
+WindowOptions floating_window_options(bool capturable);
+
+// The existing `overlay` window, or creates it (empty result); the shell's error text otherwise.
+Failure ensure_overlay(const HostState& state);
+// Tool-window styles, and capture exclusion unless capturable.
+void apply_native_styles(const std::string& label, bool capturable);
+// Position then size in physical pixels, the pair issued twice.
+void place_window(const std::string& label, const ScreenRect& rect);
+// Shows the window above all others without taking focus.
+void show_topmost(const std::string& label);
+// Drawing state (receives the pointer) or click-through state.
+void set_overlay_interactive(const std::string& label, bool on);
+
+}  // namespace zeb

@@ -1,0 +1,26 @@
+#include "main/mode.h"
+
+#include <algorithm>
+
+namespace zeb {
+
+Mode select_mode(const std::vector<std::string>& args) {
+    // A browser origin anywhere wins: the browser may add arguments of its own.
+    if (std::ranges::any_of(
+            args, [](const std::string& a) { return a.starts_with("chrome-extension://"); })) {
+        return Mode{Mode::Kind::host, std::nullopt};
+    }
+    if (args.empty()) return Mode{Mode::Kind::registration, std::nullopt};
+    if (std::ranges::find(args, "--unregister") != args.end()) {
+        return Mode{Mode::Kind::unregistration, std::nullopt};
+    }
+    auto demo = std::ranges::find(args, "--demo");
+    if (demo != args.end()) {
+        auto label = std::next(demo);
+        if (label == args.end()) return Mode{Mode::Kind::demo, std::nullopt};
+        return Mode{Mode::Kind::demo, *label};
+    }
+    return Mode{Mode::Kind::registration, std::nullopt};
+}
+
+}  // namespace zeb

@@ -1,0 +1,23 @@
+#include "main/applications.h"
+#include "main/mode.h"
+#include "register/registration.h"
+
+namespace zeb {
+
+int run_program(const std::vector<std::string>& args, const ShellConfig& config,
+                const HostHooks& hooks, std::ostream& err) {
+    const Mode mode = select_mode(args);
+    switch (mode.kind) {
+        case Mode::Kind::host:
+            return run_host_app(config, std::nullopt, hooks, err);
+        case Mode::Kind::demo:
+            return run_host_app(config, DemoRequest{mode.demo_label}, hooks, err);
+        case Mode::Kind::unregistration:
+            return run_status_app(config, unregister_host(), err);
+        case Mode::Kind::registration:
+            break;
+    }
+    return run_status_app(config, register_host(), err);
+}
+
+}  // namespace zeb

@@ -1,0 +1,127 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+#include "platform/system.h"
+
+namespace zeb {
+
+namespace {
+
+// A variable that is set to something; an empty value counts as unset.
+std::optional<std::string> non_empty_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+Failure errno_failure() {
+    return system_error_text(errno);
+}
+
+// Writes all bytes, going on after interruptions and short writes.
+Failure write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno_failure();
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return std::nullopt;
+}
+
+Failure write_and_close(int fd, std::string_view bytes) {
+    Failure failure = write_all(fd, bytes);
+    if (::close(fd) != 0 && !failure) failure = errno_failure();
+    return failure;
+}
+
+}  // namespace
+
+// $XDG_RUNTIME_DIR belongs to the user alone (mode 0700); the shared folders come after it.
+std::optional<std::filesystem::path> system_temp_dir() {
+    if (auto runtime = non_empty_env("XDG_RUNTIME_DIR")) return std::filesystem::path(*runtime);
+    if (auto tmp = non_empty_env("TMPDIR")) return std::filesystem::path(*tmp);
+    return std::filesystem::path("/tmp");
+}
+
+Expected<std::filesystem::path> system_user_data_dir() {
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
+    auto data_home = non_empty_env("XDG_DATA_HOME");
+    if (data_home && data_home->starts_with('/')) {
+        return Expected<std::filesystem::path>::ok(*data_home);
+    }
+    auto home = non_empty_env("HOME");
+    if (!home) return Expected<std::filesystem::path>::fail("HOME není nastaveno");
+    return Expected<std::filesystem::path>::ok(std::filesystem::path(*home) / ".local" / "share");
+}
+
+Expected<std::string> system_executable_path() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return Expected<std::string>::fail(system_error_text(error.value()));
+    return Expected<std::string>::ok(path.string());
+}
+
+std::optional<std::string> system_env(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+uint32_t system_process_id() {
+    return static_cast<uint32_t>(::getpid());
+}
+
+int64_t system_now_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0) return 0;
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+Failure system_create_dirs(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return system_error_text(error.value());
+    return std::nullopt;
+}
+
+Failure system_write_file(const std::filesystem::path& file, std::string_view bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno_failure();
+    return write_and_close(fd, bytes);
+}
+
+Failure system_remove_file(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0) return errno_failure();
+    return std::nullopt;
+}
+
+// Private to the user and never through a link: in a shared temporary folder another user could
+// otherwise plant a link that makes us write elsewhere.
+Failure system_append_file(const std::filesystem::path& file, std::string_view bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno_failure();
+    return write_and_close(fd, bytes);
+}
+
+// Standard streams carry bytes unchanged here already. A closed output pipe must fail the write
+// rather than kill the process, so the broken-pipe signal is ignored.
+void system_binary_stdio() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string system_error_text(int code) {
+    return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace zeb

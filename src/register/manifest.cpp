@@ -1,0 +1,48 @@
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/system.h"
+#include "register/registration.h"
+
+namespace zeb {
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped, UTF-8 and the slash kept.
+std::string json_string(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Expected<std::filesystem::path> manifest_path() {
+    auto data_dir = system_user_data_dir();
+    if (!data_dir) return Expected<std::filesystem::path>::fail(data_dir.error);
+    return Expected<std::filesystem::path>::ok(*data_dir.value / "ZEBOverlay" /
+                                               (std::string(HOST_NAME) + ".json"));
+}
+
+std::string manifest_text(const std::string& executable) {
+    auto origin = [](const char* id) {
+        return json_string("chrome-extension://" + std::string(id) + "/");
+    };
+    const std::vector<std::string> lines = {
+        "{",
+        "  \"allowed_origins\": [",
+        "    " + origin(EXTENSION_IDS[0]) + ",",
+        "    " + origin(EXTENSION_IDS[1]),
+        "  ],",
+        "  \"description\": " + json_string("Quorvel overlay") + ",",
+        "  \"name\": " + json_string(HOST_NAME) + ",",
+        "  \"path\": " + json_string(executable) + ",",
+        "  \"type\": " + json_string("stdio"),
+        "}",
+    };
+    std::string text;
+    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace zeb

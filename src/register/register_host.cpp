@@ -1,0 +1,37 @@
+#include <string>
+#include <vector>
+
+#include "platform/browser_registration.h"
+#include "platform/system.h"
+#include "register/path_text.h"
+#include "register/registration.h"
+
+namespace zeb {
+
+// The first failing step ends the run; what earlier steps wrote stays, and running again
+// simply overwrites it.
+StatusRecord register_host() {
+    auto executable_raw = system_executable_path();
+    if (!executable_raw) return failed_record(executable_raw.error);
+    const std::string executable = path_text(*executable_raw.value);
+
+    auto manifest = manifest_path();
+    if (!manifest) return failed_record(manifest.error);
+    if (auto failure = system_create_dirs(manifest.value->parent_path())) {
+        return failed_record(*failure);
+    }
+    if (auto failure = system_write_file(*manifest.value, manifest_text(executable))) {
+        return failed_record(*failure);
+    }
+
+    std::vector<std::string> browsers;
+    for (const auto& browser : BROWSER_KEYS) {
+        if (auto failure = browser_register_host(browser, HOST_NAME, *manifest.value)) {
+            return failed_record(*failure);
+        }
+        browsers.push_back(browser.name);
+    }
+    return registered_record(executable, browsers, path_text(*manifest.value));
+}
+
+}  // namespace zeb

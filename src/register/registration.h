@@ -1,0 +1,40 @@
+#pragma once
+
+// Registration as a native-messaging host of Chrome, Edge and Chromium for the current user.
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/browser_registration.h"
+#include "platform/failure.h"
+#include "register/status_record.h"
+
+namespace zeb {
+
+// The name under which the extension reaches this program.
+inline constexpr const char* HOST_NAME = "cz.quorvel.zeb_overlay";
+// The companion extensions allowed to start the host, in this order.
+inline constexpr std::array<const char*, 2> EXTENSION_IDS = {
+    "gkfjdolhpameibcnkojhgdcplbfameni",
+    "lmbgpdhkoacjefnidpagnhmkbjclfeoh",
+};
+
+// The browsers, in the order they are registered and listed.
+inline const std::array<Browser, 3> BROWSER_KEYS = {
+    Browser{"Chrome", "Software\\Google\\Chrome\\NativeMessagingHosts"},
+    Browser{"Edge", "Software\\Microsoft\\Edge\\NativeMessagingHosts"},
+    Browser{"Chromium", "Software\\Chromium\\NativeMessagingHosts"},
+};
+
+// <user data>/ZEBOverlay/<HOST_NAME>.json, or the text of what is not set.
+Expected<std::filesystem::path> manifest_path();
+// The manifest that names the executable and allows the two extensions.
+std::string manifest_text(const std::string& executable);
+
+// Writes the manifest and points every browser at it. Never fails: a failure is the record.
+StatusRecord register_host();
+// Removes the browsers' entries and the manifest, ignoring every failure.
+StatusRecord unregister_host();
+
+}  // namespace zeb

@@ -1,0 +1,28 @@
+#pragma once
+
+// The outcome of a registration run, as the status page shows it.
+
+#include <string>
+#include <vector>
+
+namespace zeb {
+
+struct StatusRecord {
+    bool ok = false;
+    std::string title;
+    std::vector<std::string> lines;  // facts, shown as a list
+    std::vector<std::string> notes;  // hints, shown as muted paragraphs
+};
+
+StatusRecord registered_record(const std::string& executable,
+                               const std::vector<std::string>& browsers,
+                               const std::string& manifest);
+StatusRecord failed_record(const std::string& error);
+StatusRecord unregistered_record();
+
+// {"ok":…,"title":…,"lines":[…],"notes":[…]}, compact, in this order.
+std::string status_record_json(const StatusRecord& record);
+// "window.__ZEB_STATUS = " + the record's JSON + ";", run before the status page's own script.
+std::string status_script(const StatusRecord& record);
+
+}  // namespace zeb

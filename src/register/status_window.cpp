@@ -1,0 +1,19 @@
+#include "register/status_window.h"
+
+#include "platform/shell.h"
+
+namespace zeb {
+
+Failure open_status_window(const std::string& status_script) {
+    WindowOptions options;
+    options.label = "status";
+    options.page = "status.html";
+    options.title = "Quorvel Overlay";
+    options.width = 600;
+    options.height = 340;
+    options.resizable = false;
+    options.init_script = status_script;
+    return shell_create_window(options);
+}
+
+}  // namespace zeb

@@ -1,0 +1,105 @@
+#include "host/draw_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zeb {
+namespace {
+
+using json = nlohmann::json;
+
+DrawState read_ok(const std::string& text) {
+    auto result = read_draw_state(json::parse(text));
+    EXPECT_TRUE(result) << text << ": " << result.error;
+    return result.value.value_or(DrawState{});
+}
+
+TEST(DrawStateJson, DefaultStateInMemberOrder) {
+    EXPECT_EQ(draw_state_json(DrawState{}),
+              R"({"on":false,"tool":"pen","color":"#ff3b30","headAtStart":true,"hlSize":0.05})");
+}
+
+TEST(DrawStateJson, ReadsBackWhatItWrites) {
+    DrawState state{true, "arrow", "#34c759", false, 0.1234567890123};
+    EXPECT_EQ(read_ok(draw_state_json(state)), state);
+}
+
+TEST(DrawStateRead, MissingMembersTakeTheDefaults) {
+    DrawState on_only = read_ok(R"({"on":true})");
+    EXPECT_EQ(on_only, (DrawState{true, "pen", "#ff3b30", true, 0.05}));
+
+    DrawState no_size = read_ok(R"({"on":true,"tool":"pen","color":"#34c759","headAtStart":true})");
+    EXPECT_EQ(no_size, (DrawState{true, "pen", "#34c759", true, 0.05}));
+}
+
+TEST(DrawStateRead, UnknownMembersAreIgnoredAndIntegersAccepted) {
+    EXPECT_EQ(read_ok(R"({"on":false,"extra":1})"), DrawState{});
+    EXPECT_EQ(read_ok(R"({"hlSize":1})").hl_size, 1.0);
+    EXPECT_EQ(read_ok(R"({"hlSize":-2})").hl_size, -2.0);
+}
+
+TEST(DrawStateRead, WrongTypesAreErrors) {
+    for (const char* text : {
+             R"({"on":"yes"})",
+             R"({"on":null})",
+             R"({"on":1})",
+             R"({"tool":5})",
+             R"({"color":null})",
+             R"({"headAtStart":"true"})",
+             R"({"hlSize":"0.1"})",
+             R"({"hlSize":null})",
+             R"("pen")",
+             R"(7)",
+             R"(null)",
+         }) {
+        auto result = read_draw_state(json::parse(text));
+        EXPECT_FALSE(result) << text;
+        EXPECT_FALSE(result.error.empty()) << text;
+    }
+}
+
+TEST(DrawStateRead, ArrayFormInMemberOrder) {
+    EXPECT_EQ(read_ok(R"([true,"arrow"])"), (DrawState{true, "arrow", "#ff3b30", true, 0.05}));
+    EXPECT_EQ(read_ok(R"([])"), DrawState{});
+    EXPECT_EQ(read_ok(R"([true,"hl","#000",false,0.2])"),
+              (DrawState{true, "hl", "#000", false, 0.2}));
+    EXPECT_FALSE(read_draw_state(json::parse(R"([true,"hl","#000",false,0.2,1])")));
+    EXPECT_FALSE(read_draw_state(json::parse(R"(["on"])")));
+}
+
+TEST(DrawStateLog, RendersFieldsWithShortestNumbers) {
+    struct Case {
+        DrawState state;
+        std::string text;
+    };
+    for (
+        const auto& [state, text] : {
+            Case{
+                {true, "pen", "#ff3b30", true, 0.05},
+                R"(DrawState { on: true, tool: "pen", color: "#ff3b30", head_at_start: true, hl_size: 0.05 })"},
+            Case{
+                {false, "hl", "red", false, 1},
+                R"(DrawState { on: false, tool: "hl", color: "red", head_at_start: false, hl_size: 1.0 })"},
+            Case{
+                {false, "a\"b\\c", "x\ny", true, 0.1 + 0.2},
+                R"(DrawState { on: false, tool: "a\"b\\c", color: "x\ny", head_at_start: true, hl_size: 0.30000000000000004 })"},
+            Case{
+                {true, "", "", true, -3},
+                R"(DrawState { on: true, tool: "", color: "", head_at_start: true, hl_size: -3.0 })"},
+        }) {
+        EXPECT_EQ(draw_state_log_text(state), text);
+    }
+}
+
+TEST(KeyMapDefaults, TheTenActions) {
+    KeyMap expected = {
+        {"toggle", "Ctrl+Alt+KeyD"}, {"pen", "KeyP"},    {"arrow", "KeyA"}, {"rect", "KeyR"},
+        {"highlight", "KeyH"},       {"colors", "KeyC"}, {"flip", "Tab"},   {"sizeUp", "Equal"},
+        {"sizeDown", "Minus"},       {"stop", "Escape"},
+    };
+    EXPECT_EQ(default_key_map(), expected);
+}
+
+}  // namespace
+}  // namespace zeb

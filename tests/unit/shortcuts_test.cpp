@@ -1,0 +1,199 @@
+#include "host/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/dispatch.h"
+#include "host/draw.h"
+#include "host/json_text.h"
+#include "host/shortcut_parse.h"
+#include "host_fixture.h"
+
+namespace zeb {
+namespace {
+
+struct Shortcuts : test::HostFixture {
+    void press(const std::string& shortcut, KeyEvent event = KeyEvent::pressed) {
+        run_shortcut(state, *parse_shortcut(shortcut), event);
+    }
+    std::vector<std::string> sorted_log() {
+        auto lines = log_lines();
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    DrawState draw() {
+        std::lock_guard lock(state.draw->mutex);
+        return state.draw->value;
+    }
+};
+
+TEST_F(Shortcuts, ReRegistrationLogsEveryStep) {
+    register_shortcuts(state, false);
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"shortcut toggle = Ctrl+Alt+KeyD -> ok"});
+    {
+        std::lock_guard lock(state.keys->mutex);
+        state.keys->value["pen"] = "KeyQ";
+        state.keys->value["stop"] = "Meta+KeyX";
+        state.keys->value["flip"] = "Ctrl+";
+        state.keys->value["arrow"] = "Shift+KeyA";
+        state.keys->value["laser"] = "KeyL";
+    }
+    fake::with_world([](fake::World& w) {
+        w.refused_hotkeys.push_back(Hotkey{kModShift, "KeyA"});
+    });
+    std::filesystem::remove(dir / "zeb-overlay.log");
+    register_shortcuts(state, true);
+    EXPECT_EQ(
+        sorted_log(),
+        (std::vector<std::string>{
+            "shortcut arrow = Shift+KeyA -> shortcut already taken", "shortcut colors = KeyC -> ok",
+            "shortcut flip = Ctrl+: cannot parse", "shortcut highlight = KeyH -> ok",
+            "shortcut laser = KeyL -> ok", "shortcut pen = KeyQ -> ok",
+            "shortcut rect = KeyR -> ok", "shortcut sizeDown = Minus -> ok",
+            "shortcut sizeUp = Equal -> ok", "shortcut stop = Meta+KeyX -> ok",
+            "shortcut toggle = Ctrl+Alt+KeyD -> ok", "shortcut toggle unregistered"}));
+    {
+        std::lock_guard lock(state.registered->mutex);
+        EXPECT_EQ(state.registered->value.size(), 9u);
+        auto stop = state.registered->value.find(hotkey_id(Hotkey{kModSuper, "KeyX"}));
+        ASSERT_NE(stop, state.registered->value.end());
+        EXPECT_EQ(stop->second.action, "stop");
+    }
+    std::filesystem::remove(dir / "zeb-overlay.log");
+    fake::clear_calls();
+    register_shortcuts(state, false);
+    auto lines = sorted_log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with(" unregistered"); }),
+              9);
+    EXPECT_EQ(lines.back(), "shortcut toggle unregistered");
+    EXPECT_EQ(calls_with("hotkey_unregister").size(), 9u);
+    EXPECT_EQ(calls_with("hotkey_register"), std::vector<std::string>{"hotkey_register 3 KeyD"});
+    fake::with_world([](fake::World& w) {
+        EXPECT_EQ(w.hotkeys, std::vector<Hotkey>{(Hotkey{kModCtrl | kModAlt, "KeyD"})});
+    });
+}
+
+TEST_F(Shortcuts, ToggleDrawsAndTheOtherKeysWorkOnlyWhileDrawing) {
+    register_shortcuts(state, false);
+    press("KeyP");  // not registered while drawing is off
+    EXPECT_FALSE(draw().on);
+    press("Ctrl+Alt+KeyD", KeyEvent::released);
+    EXPECT_FALSE(draw().on);
+    press("Ctrl+Alt+KeyD");
+    EXPECT_TRUE(draw().on);
+    press("KeyA");
+    EXPECT_EQ(draw().tool, "arrow");
+    press("KeyH");
+    EXPECT_EQ(draw().tool, "hl");
+    press("KeyR");
+    EXPECT_EQ(draw().tool, "rect");
+    press("KeyP");
+    EXPECT_EQ(draw().tool, "pen");
+    press("Tab");
+    EXPECT_FALSE(draw().head_at_start);
+    press("Tab");
+    EXPECT_TRUE(draw().head_at_start);
+    press("Escape");
+    EXPECT_FALSE(draw().on);
+    press("KeyA");  // unregistered again
+    EXPECT_EQ(draw().tool, "pen");
+    press("Ctrl+Alt+KeyD");
+    press("Ctrl+Alt+KeyD");
+    EXPECT_FALSE(draw().on);
+    auto lines = log_lines();
+    std::vector<std::string> actions;
+    for (const auto& l : lines) {
+        if (l.starts_with("action ")) actions.push_back(l);
+    }
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{"action toggle", "action arrow", "action highlight",
+                                        "action rect", "action pen", "action flip", "action flip",
+                                        "action stop", "action toggle", "action toggle"}));
+}
+
+TEST_F(Shortcuts, HighlighterSizeClamps) {
+    struct Case {
+        double start;
+        const char* key;
+        int presses;
+        double expected;
+    };
+    for (auto c : std::vector<Case>{{0.25, "Equal", 1, 0.25},
+                                    {0.24, "Equal", 1, 0.25},
+                                    {0.015, "Minus", 1, 0.015},
+                                    {0.016, "Minus", 1, 0.015},
+                                    {0.05, "Minus", 3, 0.05 / 1.15 / 1.15 / 1.15},
+                                    {0.05, "Equal", 1, 0.05 * 1.15}}) {
+        set_draw(state, DrawState{true, "hl", "#ff3b30", true, c.start});
+        for (int i = 0; i < c.presses; ++i) press(c.key);
+        EXPECT_DOUBLE_EQ(draw().hl_size, c.expected) << c.start << " " << c.key;
+        set_draw(state, DrawState{});
+    }
+    set_draw(state, DrawState{true});
+    for (int i = 0; i < 3; ++i) press("Minus");
+    EXPECT_NEAR(draw().hl_size, 0.0329, 0.00005);
+}
+
+TEST_F(Shortcuts, ColorsTogglesThePaletteWithoutApplying) {
+    set_draw(state, DrawState{true});
+    std::filesystem::remove(dir / "zeb-overlay.log");
+    press("KeyC");  // no toolbar: nothing
+    EXPECT_TRUE(calls_with("eval").empty());
+    fake::with_world([](fake::World& w) { w.windows["toolbar"] = {}; });
+    press("KeyC");
+    EXPECT_EQ(fake::scripts("toolbar"),
+              std::vector<std::string>{"window.zebTogglePalette && window.zebTogglePalette()"});
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"action colors", "action colors"}));
+}
+
+TEST_F(Shortcuts, UnknownActionsAndPressesAreIgnored) {
+    {
+        std::lock_guard lock(state.keys->mutex);
+        state.keys->value["laser"] = "KeyL";
+    }
+    set_draw(state, DrawState{true});
+    std::filesystem::remove(dir / "zeb-overlay.log");
+    press("KeyL");
+    press("KeyZ");  // never registered
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"action laser"});
+    EXPECT_EQ(draw(), DrawState{true});
+}
+
+TEST_F(Shortcuts, SamePressAppliesTheStateAgain) {
+    set_draw(state, DrawState{true});
+    std::filesystem::remove(dir / "zeb-overlay.log");
+    press("KeyP");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                               "action pen",
+                               "set_draw DrawState { on: true, tool: \"pen\", color: \"#ff3b30\", "
+                               "head_at_start: true, hl_size: 0.05 }"}));
+}
+
+TEST_F(Shortcuts, ConcurrentReRegistrationsAndPressesStayConsistent) {
+    register_shortcuts(state, false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                dispatch_message(state, parse_body(R"({"t":"config","keys":{"pen":"KeyQ"}})"));
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) press("Ctrl+Alt+KeyD");
+    });
+    for (auto& t : threads) t.join();
+    bool on = draw().on;
+    register_shortcuts(state, on);
+    std::lock_guard lock(state.registered->mutex);
+    EXPECT_EQ(state.registered->value.size(), on ? 10u : 1u);
+    fake::with_world([&](fake::World& w) { EXPECT_EQ(w.hotkeys.size(), on ? 10u : 1u); });
+}
+
+}  // namespace
+}  // namespace zeb

@@ -1,0 +1,233 @@
+#include "host/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/draw.h"
+#include "host/toolbar.h"
+#include "host_fixture.h"
+
+namespace zeb {
+namespace {
+
+TEST(Placement, RoundsHalvesAwayFromZeroAndSaturates) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int32_t position;
+        uint32_t size;
+    };
+    for (auto c : std::vector<Case>{{10.5, 11, 11},
+                                    {-10.5, -11, 1},
+                                    {10.49, 10, 10},
+                                    {-0.4, 0, 1},
+                                    {0, 0, 1},
+                                    {0.5, 1, 1},
+                                    {1.5, 2, 2},
+                                    {2.5, 3, 3},
+                                    {nan, 0, 1},
+                                    {1e12, INT32_MAX, UINT32_MAX},
+                                    {-1e12, INT32_MIN, 1},
+                                    {inf, INT32_MAX, UINT32_MAX},
+                                    {-inf, INT32_MIN, 1},
+                                    {2147483647.4, INT32_MAX, 2147483647u},
+                                    {2147483647.5, INT32_MAX, 2147483648u},
+                                    {-2147483648.5, INT32_MIN, 1},
+                                    {4294967295.4, INT32_MAX, UINT32_MAX},
+                                    {4294967296.0, INT32_MAX, UINT32_MAX}}) {
+        EXPECT_EQ(to_position(c.value), c.position) << c.value;
+        EXPECT_EQ(to_size(c.value), c.size) << c.value;
+    }
+}
+
+struct Windows : test::HostFixture {};
+
+TEST_F(Windows, PlaceIssuesThePairTwice) {
+    fake::with_world([](fake::World& w) { w.windows["overlay"] = {}; });
+    place_window("overlay", {10.5, -10.5, 0, 1919.5});
+    EXPECT_EQ(fake::calls(),
+              (std::vector<std::string>{"set_position overlay 11 -11", "set_size overlay 1 1920",
+                                        "set_position overlay 11 -11", "set_size overlay 1 1920"}));
+}
+
+TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
+    ASSERT_FALSE(ensure_overlay(state));
+    auto overlay = fake::window("overlay");
+    ASSERT_TRUE(overlay);
+    const auto& o = overlay->options;
+    EXPECT_EQ(o.page, "index.html");
+    EXPECT_EQ(o.title, "Quorvel Overlay");
+    EXPECT_EQ(o.width, 200);
+    EXPECT_EQ(o.height, 200);
+    EXPECT_FALSE(o.resizable);
+    EXPECT_FALSE(o.visible);
+    EXPECT_TRUE(o.transparent);
+    EXPECT_FALSE(o.decorations);
+    EXPECT_FALSE(o.shadow);
+    EXPECT_TRUE(o.always_on_top);
+    EXPECT_FALSE(o.focused);
+    EXPECT_TRUE(o.skip_taskbar);
+    EXPECT_TRUE(o.content_protected);
+    EXPECT_TRUE(o.all_workspaces);
+    EXPECT_FALSE(o.owner);
+    EXPECT_TRUE(o.on_page_loaded);
+    EXPECT_TRUE(overlay->ignore_cursor);
+    EXPECT_TRUE(overlay->tool_window);
+    EXPECT_TRUE(overlay->capture_excluded);
+    EXPECT_FALSE(overlay->visible);
+
+    fake::clear_calls();
+    ASSERT_FALSE(ensure_overlay(state));
+    EXPECT_TRUE(fake::calls().empty());
+}
+
+TEST_F(Windows, OverlayCreationFailureGivesTheShellText) {
+    fake::with_world([](fake::World& w) { w.window_creation_failure = "no display"; });
+    EXPECT_EQ(ensure_overlay(state), Failure("no display"));
+    EXPECT_EQ(fake::calls(), std::vector<std::string>{"create_window overlay"});
+}
+
+TEST_F(Windows, InteractiveStateSwitchesClickThrough) {
+    ASSERT_FALSE(ensure_overlay(state));
+    fake::clear_calls();
+    set_overlay_interactive("overlay", true);
+    EXPECT_FALSE(fake::window("overlay")->click_through);
+    set_overlay_interactive("overlay", false);
+    EXPECT_TRUE(fake::window("overlay")->click_through);
+    set_overlay_interactive("missing", true);
+    show_topmost("missing");
+    apply_native_styles("missing", false);
+    EXPECT_EQ(fake::calls(),
+              (std::vector<std::string>{"click_through_off overlay", "click_through_on overlay"}));
+}
+
+struct Toolbar : test::HostFixture {
+    void with_scale(double scale) {
+        fake::with_world([&](fake::World& w) { w.scale_factor = scale; });
+    }
+};
+
+TEST_F(Toolbar, PlacedAtTheBottomLeftCorner) {
+    struct Case {
+        ScreenRect rect;
+        double scale;
+        int32_t x;
+        int32_t y;
+    };
+    for (auto c : std::vector<Case>{{{0, 0, 1920, 1080}, 1.0, 16, 1016},
+                                    {{0, 0, 1920, 1080}, 1.5, 24, 984},
+                                    {{-1920, 0, 1920, 1080}, 1.0, -1904, 1016},
+                                    {{0.25, 0, 100, 100.5}, 1.0, 16, 37},
+                                    {{0, 0, 1920, 1080}, 1.25, 20, 1000}}) {
+        fake::reset();
+        with_scale(c.scale);
+        state.toolbar_label->value.clear();
+        place_toolbar(state, "screen:1:0", c.rect);
+        auto toolbar = fake::window("toolbar");
+        ASSERT_TRUE(toolbar);
+        EXPECT_EQ(toolbar->position.x, c.x) << c.scale;
+        EXPECT_EQ(toolbar->position.y, c.y) << c.scale;
+        EXPECT_TRUE(toolbar->visible);
+    }
+}
+
+TEST_F(Toolbar, CreatedWithItsOptionsAndFallbacks) {
+    fake::with_world([](fake::World& w) {
+        w.scale_factor.reset();
+        w.size_unreadable = true;
+    });
+    place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
+    auto toolbar = fake::window("toolbar");
+    ASSERT_TRUE(toolbar);
+    const auto& o = toolbar->options;
+    EXPECT_EQ(o.page, "toolbar.html");
+    EXPECT_EQ(o.title, "ZEB Toolbar");
+    EXPECT_EQ(o.width, 48);
+    EXPECT_EQ(o.height, 48);
+    EXPECT_FALSE(o.owner);  // no overlay yet
+    EXPECT_FALSE(o.visible);
+    EXPECT_TRUE(o.always_on_top);
+    EXPECT_FALSE(o.focused);
+    EXPECT_FALSE(o.on_page_loaded);
+    EXPECT_FALSE(toolbar->ignore_cursor);
+    EXPECT_TRUE(toolbar->tool_window);
+    EXPECT_EQ(toolbar->position.x, 16);    // scale 1.0
+    EXPECT_EQ(toolbar->position.y, 1016);  // height 48
+}
+
+TEST_F(Toolbar, LabelDecidesWhetherToMove) {
+    place_toolbar(state, "", {0, 0, 1920, 1080});  // the stored label starts empty: not placed
+    EXPECT_TRUE(calls_with("set_position").empty());
+    EXPECT_TRUE(fake::window("toolbar")->visible);
+    place_toolbar(state, "window:5:0", {0, 0, 1920, 1080});
+    (void)shell_set_position("toolbar", {700, 300});  // the presenter drags it
+    fake::clear_calls();
+    place_toolbar(state, "window:5:0", {0, 0, 1920, 1080});
+    EXPECT_EQ(fake::window("toolbar")->position.x, 700);
+    place_toolbar(state, "screen:2:0", {1920, 0, 1920, 1080});
+    EXPECT_EQ(fake::window("toolbar")->position.x, 1936);
+    EXPECT_EQ(state.toolbar_label->value, "screen:2:0");
+}
+
+TEST_F(Toolbar, CreationFailureIsSilentAndRetried) {
+    fake::with_world([](fake::World& w) { w.window_creation_failure = "nope"; });
+    place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
+    EXPECT_EQ(fake::calls(), std::vector<std::string>{"create_window toolbar"});
+    EXPECT_EQ(state.toolbar_label->value, "");
+    fake::with_world([](fake::World& w) { w.window_creation_failure.reset(); });
+    place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
+    EXPECT_TRUE(fake::window("toolbar"));
+}
+
+TEST_F(Toolbar, LayoutKeepsTheBottomLeftCorner) {
+    struct Case {
+        double width;
+        double height;
+        double scale;
+        uint32_t w;
+        uint32_t h;
+        int32_t y;
+    };
+    for (auto c : std::vector<Case>{{120.2, 40, 1.0, 120, 40, 1024},
+                                    {0, 0, 1.0, 1, 1, 1063},
+                                    {100, 50, 1.5, 150, 75, 989},
+                                    {-5, 1e12, 1.0, 1, UINT32_MAX, INT32_MIN}}) {
+        fake::reset();
+        fake::with_world([&](fake::World& w) { w.windows["toolbar"].scale = c.scale; });
+        (void)shell_set_position("toolbar", {16, 1016});
+        (void)shell_set_size("toolbar", {48, 48});
+        fake::clear_calls();
+        auto reply = run_page_command(state, "toolbar", "cmd_toolbar_layout",
+                                      {{"width", c.width}, {"height", c.height}});
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply.value->is_null());
+        EXPECT_EQ(fake::calls(),
+                  (std::vector<std::string>{
+                      "set_size toolbar " + std::to_string(c.w) + " " + std::to_string(c.h),
+                      "set_position toolbar 16 " + std::to_string(c.y)}));
+    }
+}
+
+TEST_F(Toolbar, LayoutWithUnreadableGeometryDoesNothing) {
+    fake::with_world([](fake::World& w) {
+        w.windows["toolbar"] = {};
+        w.position_unreadable = true;
+    });
+    EXPECT_TRUE(
+        run_page_command(state, "toolbar", "cmd_toolbar_layout", {{"width", 10}, {"height", 10}}));
+    EXPECT_TRUE(fake::calls().empty());
+}
+
+TEST_F(Toolbar, DragStartsAMoveOfTheCallingWindow) {
+    fake::with_world([](fake::World& w) { w.windows["toolbar"] = {}; });
+    EXPECT_TRUE(run_page_command(state, "toolbar", "cmd_toolbar_drag", nlohmann::json::object()));
+    EXPECT_EQ(fake::calls(), std::vector<std::string>{"start_drag toolbar"});
+}
+
+}  // namespace
+}  // namespace zeb

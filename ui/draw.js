@@ -1,0 +1,358 @@
+// Stroke model and renderer. Every peer draws the same messages with these rules,
+// so the numbers below are part of the stroke protocol and must not drift.
+(function () {
+  "use strict";
+  if (globalThis.__zebDraw) return;
+
+  const DEFAULT_TOOL = "pen";
+  const DEFAULT_COLOR = "#ff3b30";
+  const DEFAULT_W = 0.006;
+  const HALO_COLOR = "#000";
+  const HALO_ALPHA = 0.55;
+  const HL_ALPHA = 0.38;
+  const ARROW_BARB_ANGLE = Math.PI / 7;
+  const LABEL_MAX = 24;
+  const LABEL_FONT = "px system-ui, -apple-system, Segoe UI, sans-serif";
+  const CURSOR_SHAPE = [[0, 0], [0, 17], [4.5, 13.2], [7.8, 20.5], [10.6, 19.3], [7.4, 12.2], [13, 12.2]];
+
+  function isObject(v) {
+    return typeof v === "object" && v !== null && !Array.isArray(v);
+  }
+
+  // A malformed point from a peer must not throw inside the frame loop;
+  // NaN coordinates are skipped by the canvas instead.
+  function px(p, W) {
+    return p == null ? NaN : p[0] * W;
+  }
+
+  function py(p, H) {
+    return p == null ? NaN : p[1] * H;
+  }
+
+  // A width that is not a finite number falls back to the minimum, so a bad
+  // `w` cannot leave the context's previous line width in force.
+  function pixelWidth(min, w, H) {
+    const v = w * H;
+    return Number.isFinite(v) ? Math.max(min, v) : min;
+  }
+
+  function fadeAlpha(endAt, t, holdMs, fadeMs) {
+    if (endAt === null || endAt === undefined) return 1;
+    return fadeFrom(t - endAt, holdMs, fadeMs);
+  }
+
+  function fadeFrom(age, holdMs, fadeMs) {
+    if (age <= holdMs) return 1;
+    return Math.max(0, 1 - (age - holdMs) / fadeMs);
+  }
+
+  function tracePath(ctx, s, W, H) {
+    const pts = s.pts;
+    if (!pts || pts.length === 0) return false;
+    ctx.beginPath();
+    if (s.tool === "rect" || s.tool === "arrow") {
+      if (pts.length < 2) return false;
+      const ax = px(pts[0], W), ay = py(pts[0], H);
+      const bx = px(pts[pts.length - 1], W), by = py(pts[pts.length - 1], H);
+      if (s.tool === "rect") traceRect(ctx, ax, ay, bx, by);
+      else traceArrow(ctx, ax, ay, bx, by, pixelWidth(0, s.w, H));
+      return true;
+    }
+    traceFreehand(ctx, pts, W, H);
+    return true;
+  }
+
+  function traceRect(ctx, ax, ay, bx, by) {
+    ctx.rect(Math.min(ax, bx), Math.min(ay, by), Math.abs(bx - ax), Math.abs(by - ay));
+  }
+
+  // The head sits where the user pressed (first point); the tail follows the drag.
+  function traceArrow(ctx, ax, ay, bx, by, widthPx) {
+    const ang = Math.atan2(ay - by, ax - bx);
+    const head = Math.max(12, widthPx * 4);
+    ctx.moveTo(bx, by);
+    ctx.lineTo(ax, ay);
+    ctx.moveTo(ax - head * Math.cos(ang - ARROW_BARB_ANGLE), ay - head * Math.sin(ang - ARROW_BARB_ANGLE));
+    ctx.lineTo(ax, ay);
+    ctx.lineTo(ax - head * Math.cos(ang + ARROW_BARB_ANGLE), ay - head * Math.sin(ang + ARROW_BARB_ANGLE));
+  }
+
+  // Quadratic segments through the midpoints smooth the line without overshooting the samples.
+  function traceFreehand(ctx, pts, W, H) {
+    const n = pts.length;
+    const x0 = px(pts[0], W), y0 = py(pts[0], H);
+    ctx.moveTo(x0, y0);
+    if (n === 1) {
+      ctx.lineTo(x0 + 0.01, y0);
+      return;
+    }
+    for (let i = 1; i < n - 1; i++) {
+      const cx = px(pts[i], W), cy = py(pts[i], H);
+      ctx.quadraticCurveTo(cx, cy, (cx + px(pts[i + 1], W)) / 2, (cy + py(pts[i + 1], H)) / 2);
+    }
+    ctx.lineTo(px(pts[n - 1], W), py(pts[n - 1], H));
+  }
+
+  function drawStroke(ctx, s, W, H, alpha) {
+    if (!(alpha > 0)) return;
+    if (s.tool === "hl") {
+      drawHighlight(ctx, s, W, H, alpha);
+      return;
+    }
+    const lw = pixelWidth(3, s.w, H);
+    if (!tracePath(ctx, s, W, H)) return;
+    ctx.save();
+    ctx.lineCap = "round";
+    ctx.lineJoin = "round";
+    ctx.strokeStyle = HALO_COLOR;
+    ctx.globalAlpha = alpha * HALO_ALPHA;
+    ctx.lineWidth = lw + Math.max(2, lw * 0.6);
+    ctx.stroke();
+    ctx.strokeStyle = s.color;
+    ctx.globalAlpha = alpha;
+    ctx.lineWidth = lw;
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // One path stroked once, so a band crossing itself is not darker at the crossing.
+  function drawHighlight(ctx, s, W, H, alpha) {
+    const pts = s.pts;
+    if (!pts || pts.length === 0) return;
+    const lw = pixelWidth(4, s.w, H);
+    ctx.beginPath();
+    const x0 = px(pts[0], W), y0 = py(pts[0], H);
+    ctx.moveTo(x0, y0);
+    if (pts.length === 1) ctx.lineTo(x0 + Math.max(2, lw * 0.15), y0);
+    for (let i = 1; i < pts.length; i++) ctx.lineTo(px(pts[i], W), py(pts[i], H));
+    ctx.save();
+    ctx.strokeStyle = s.color;
+    ctx.globalAlpha = alpha * HL_ALPHA;
+    ctx.lineWidth = lw;
+    ctx.lineJoin = "round";
+    ctx.lineCap = "butt";
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  function drawIBeam(ctx, x, y, h, color) {
+    const half = Math.max(4, h / 2);
+    const serif = Math.max(4, Math.min(10, h * 0.18));
+    ctx.save();
+    ctx.beginPath();
+    ctx.moveTo(x, y - half);
+    ctx.lineTo(x, y + half);
+    ctx.moveTo(x - serif, y - half);
+    ctx.lineTo(x + serif, y - half);
+    ctx.moveTo(x - serif, y + half);
+    ctx.lineTo(x + serif, y + half);
+    ctx.lineCap = "round";
+    ctx.strokeStyle = "rgba(0,0,0,.6)";
+    ctx.lineWidth = 4;
+    ctx.stroke();
+    ctx.strokeStyle = color;
+    ctx.lineWidth = 2;
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // 137.508 is the golden angle: neighbouring ids (1, 2, 3 …) get clearly different hues.
+  function personColor(id) {
+    const text = id === null || id === undefined ? "" : String(id);
+    let h = 0;
+    for (let i = 0; i < text.length; i++) h = (Math.imul(h, 31) + text.charCodeAt(i)) >>> 0;
+    const hue = Math.round((h * 137.508) % 360);
+    return "hsl(" + hue + ", 80%, 55%)";
+  }
+
+  // Cuts to 23 code units and an ellipsis; a cut inside a surrogate pair drops
+  // the lone high half rather than render a broken character.
+  function labelText(text) {
+    if (text.length <= LABEL_MAX) return text;
+    let cut = LABEL_MAX - 1;
+    const last = text.charCodeAt(cut - 1);
+    if (last >= 0xd800 && last <= 0xdbff) cut -= 1;
+    return text.slice(0, cut) + "\u2026";
+  }
+
+  function drawLabel(ctx, x, y, text, dot, alpha, H) {
+    if (text === null || text === undefined || text === "" || !(alpha > 0)) return;
+    const fs = Math.max(10, Math.round(H * 0.013));
+    const label = labelText(String(text));
+    ctx.save();
+    ctx.font = "600 " + fs + LABEL_FONT;
+    const tw = ctx.measureText(label).width;
+    const padX = fs * 0.55;
+    const dotR = fs * 0.28;
+    const w = tw + 2 * padX + 2 * dotR + fs * 0.35;
+    const h = fs * 1.55;
+    ctx.globalAlpha = alpha;
+    ctx.fillStyle = "rgba(32,33,36,.88)";
+    ctx.beginPath();
+    if (typeof ctx.roundRect === "function") ctx.roundRect(x, y, w, h, h / 2);
+    else ctx.rect(x, y, w, h);
+    ctx.fill();
+    ctx.fillStyle = dot;
+    ctx.beginPath();
+    ctx.arc(x + padX + dotR, y + h / 2, dotR, 0, Math.PI * 2);
+    ctx.fill();
+    ctx.fillStyle = "#fff";
+    ctx.textBaseline = "middle";
+    ctx.fillText(label, x + padX + 2 * dotR + fs * 0.35, y + h / 2 + 1);
+    ctx.restore();
+  }
+
+  function drawCursor(ctx, x, y, name, color, alpha, H) {
+    if (!(alpha > 0)) return;
+    const k = Math.max(1, H / 720);
+    ctx.save();
+    ctx.globalAlpha = alpha;
+    ctx.beginPath();
+    ctx.moveTo(x, y);
+    for (let i = 1; i < CURSOR_SHAPE.length; i++) ctx.lineTo(x + CURSOR_SHAPE[i][0] * k, y + CURSOR_SHAPE[i][1] * k);
+    ctx.closePath();
+    ctx.fillStyle = color;
+    ctx.fill();
+    ctx.strokeStyle = "#fff";
+    ctx.lineWidth = 1.5 * k;
+    ctx.stroke();
+    ctx.restore();
+    drawLabel(ctx, x + 11 * k, y + 15 * k, name, color, alpha, H);
+  }
+
+  function option(options, name, fallback) {
+    const v = options ? options[name] : undefined;
+    return v === undefined || v === null ? fallback : v;
+  }
+
+  function strokeFrom(msg, t) {
+    return {
+      tool: msg.tool || DEFAULT_TOOL,
+      color: msg.color || DEFAULT_COLOR,
+      w: msg.w || DEFAULT_W,
+      pts: Array.isArray(msg.pts) ? msg.pts.slice() : [],
+      from: msg.from === undefined ? null : msg.from,
+      name: msg.n || null,
+      lastAt: t,
+      endAt: null,
+    };
+  }
+
+  // Strokes of one author share a key; `from` and a bare name never collide.
+  function authorKey(s) {
+    return s.from === null ? "n:" + s.name : "f:" + JSON.stringify(s.from);
+  }
+
+  function createScene(options) {
+    const holdMs = option(options, "holdMs", 2000);
+    const fadeMs = option(options, "fadeMs", 1500);
+    const staleMs = option(options, "staleMs", 30000);
+    const max = option(options, "max", 500);
+    const labels = option(options, "labels", false);
+    const strokes = new Map();
+    let lastActivity = -Infinity;
+
+    function apply(msg, t) {
+      if (!isObject(msg)) return false;
+      switch (msg.t) {
+        case "s":
+          start(msg, t);
+          break;
+        case "p":
+        case "u":
+          if (!extend(msg, t)) return false;
+          break;
+        case "e":
+          end(msg.id, t);
+          break;
+        case "clear":
+          strokes.clear();
+          return true;
+        default:
+          return false;
+      }
+      lastActivity = t;
+      return true;
+    }
+
+    // Map.set on an existing key keeps its original position, which is the
+    // in-place replacement a reused id needs.
+    function start(msg, t) {
+      if (strokes.size >= max) strokes.delete(strokes.keys().next().value);
+      strokes.set(msg.id, strokeFrom(msg, t));
+    }
+
+    function extend(msg, t) {
+      const s = strokes.get(msg.id);
+      if (!s || !Array.isArray(msg.pts)) return false;
+      if (msg.t === "u") s.pts = msg.pts.slice();
+      else for (const p of msg.pts) s.pts.push(p);
+      s.lastAt = t;
+      return true;
+    }
+
+    function end(id, t) {
+      const s = strokes.get(id);
+      if (s && s.endAt === null) s.endAt = t;
+    }
+
+    // A stroke whose end message was lost is ended here, at the time of the check.
+    function anyoneDrawing(t) {
+      let drawing = false;
+      for (const s of strokes.values()) {
+        if (s.endAt !== null) continue;
+        if (t - s.lastAt > staleMs) s.endAt = t;
+        else drawing = true;
+      }
+      return drawing;
+    }
+
+    function alpha(t) {
+      if (strokes.size === 0) return 0;
+      if (anyoneDrawing(t)) return 1;
+      return fadeFrom(t - lastActivity, holdMs, fadeMs);
+    }
+
+    function prune(t) {
+      if (strokes.size > 0 && alpha(t) <= 0) strokes.clear();
+      return strokes.size > 0;
+    }
+
+    function draw(ctx, W, H, t) {
+      const a = alpha(t);
+      if (a <= 0) return;
+      const authors = new Map();
+      for (const s of strokes.values()) {
+        drawStroke(ctx, s, W, H, a);
+        if (s.name !== null && s.pts.length > 0) authors.set(authorKey(s), s);
+      }
+      if (labels) for (const s of authors.values()) drawAuthorLabel(ctx, s, W, H, a);
+    }
+
+    function drawAuthorLabel(ctx, s, W, H, a) {
+      const p = s.pts[s.pts.length - 1];
+      drawLabel(ctx, px(p, W) + 8, py(p, H) + 8, s.name, personColor(s.from), a, H);
+    }
+
+    return {
+      apply,
+      alpha,
+      prune,
+      draw,
+      get strokes() {
+        return strokes;
+      },
+    };
+  }
+
+  globalThis.__zebDraw = Object.freeze({
+    tracePath,
+    drawStroke,
+    drawIBeam,
+    drawLabel,
+    drawCursor,
+    personColor,
+    fadeAlpha,
+    createScene,
+  });
+})();

@@ -1,0 +1,342 @@
+// Overlay page: draws everyone's strokes and live pointers over the shared area,
+// and turns the presenter's pointer into stroke messages while drawing is on.
+(function () {
+  "use strict";
+
+  const SEND_MS = 25;
+  const STROKE_W = 0.006;
+  const HL_MIN = 0.015;
+  const HL_MAX = 0.25;
+  const HL_LOCK_PX = 16;
+  const HL_LOCK_REL = 0.3;
+  const CURSOR_IDLE_MS = 3000;
+  const CURSOR_FADE_MS = 500;
+  const DEBUG_MS = 4000;
+  const OWN_MAX = 500;
+  const MIN_STEP = 0.0008;
+  const WHEEL_STEP = 1.15;
+  const SELFTEST_COLOR = "#34c759";
+
+  const Z = globalThis.__zebDraw;
+  const canvas = document.getElementById("c");
+  const ctx = canvas.getContext("2d");
+  const scene = Z.createScene();
+  const cursors = new Map();
+  const own = new Set();
+  const draw = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
+
+  let framePending = false;
+  let debugUntil = 0;
+  let hover = null;
+  let active = null;
+  let pendingPts = [];
+  let sendTimer = null;
+
+  // window.__zebInvoke is the command bridge that the shell injects before any page script runs.
+  function invoke(cmd, args) {
+    const bridge = window.__zebInvoke;
+    if (typeof bridge !== "function") return Promise.resolve();
+    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) => console.warn("[ZEB]", cmd, err));
+  }
+
+  function isObject(v) {
+    return typeof v === "object" && v !== null && !Array.isArray(v);
+  }
+
+  function now() {
+    return performance.now();
+  }
+
+  // ---- messages ----
+
+  function handle(msg) {
+    if (!isObject(msg)) return;
+    const t = now();
+    if (msg.t === "debug") debugUntil = t + debugMs(msg.ms);
+    else if (msg.t === "c") trackCursor(msg, t);
+    else if (!scene.apply(msg, t)) return;
+    requestFrame();
+  }
+
+  function debugMs(ms) {
+    return typeof ms === "number" && Number.isFinite(ms) && ms !== 0 ? ms : DEBUG_MS;
+  }
+
+  // Cursors are keyed by the author's id as JSON, so equal ids of any type meet.
+  function trackCursor(msg, t) {
+    const from = msg.from === undefined ? null : msg.from;
+    const key = JSON.stringify(from);
+    if (msg.x === undefined || msg.x === null) cursors.delete(key);
+    else cursors.set(key, { from, x: msg.x, y: msg.y, name: msg.n, color: msg.color, at: t });
+  }
+
+  // The relay echoes the presenter's own strokes back; they were drawn when made.
+  function zebApply(msg) {
+    if (isObject(msg) && own.has(msg.id)) return;
+    handle(msg);
+  }
+
+  function zebDraw(state) {
+    mergeDrawState(state);
+    if (!draw.on) finish();
+    else if (active && active.tool === "arrow") {
+      orient(active);
+      armSendTimer();
+    }
+    const root = document.documentElement;
+    root.classList.toggle("drawing", draw.on);
+    root.classList.toggle("hl", draw.on && draw.tool === "hl");
+    requestFrame();
+  }
+
+  function mergeDrawState(state) {
+    if (!isObject(state)) return;
+    for (const key of Object.keys(draw)) if (key in state) draw[key] = state[key];
+  }
+
+  // ---- frames ----
+
+  function requestFrame() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(frame);
+  }
+
+  function frame() {
+    framePending = false;
+    fitCanvas();
+    const t = now();
+    scene.prune(t);
+    const W = canvas.width;
+    const H = canvas.height;
+    ctx.clearRect(0, 0, W, H);
+    if (draw.on || t < debugUntil) drawAreaFrame(W, H);
+    scene.draw(ctx, W, H, t);
+    if (draw.on && draw.tool === "hl" && hover && !active) {
+      Z.drawIBeam(ctx, hover[0] * W, hover[1] * H, draw.hlSize * H, draw.color);
+    }
+    drawCursors(W, H, t);
+    if (scene.strokes.size > 0 || cursors.size > 0 || draw.on || t < debugUntil) requestFrame();
+  }
+
+  // Assigning a canvas size clears it, so only a real change is assigned.
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.round(innerWidth * dpr);
+    const h = Math.round(innerHeight * dpr);
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+  }
+
+  // Red marks the drawable area while drawing; blue is only a diagnostic.
+  function drawAreaFrame(W, H) {
+    ctx.save();
+    ctx.lineWidth = 4;
+    ctx.setLineDash([18, 12]);
+    ctx.strokeStyle = draw.on ? "rgba(255,59,48,.85)" : "rgba(138,180,248,.9)";
+    ctx.strokeRect(2, 2, W - 4, H - 4);
+    ctx.restore();
+  }
+
+  function drawCursors(W, H, t) {
+    for (const [key, c] of cursors) {
+      const idle = t - c.at;
+      if (idle > CURSOR_IDLE_MS + CURSOR_FADE_MS) {
+        cursors.delete(key);
+        continue;
+      }
+      const alpha = idle <= CURSOR_IDLE_MS ? 1 : 1 - (idle - CURSOR_IDLE_MS) / CURSOR_FADE_MS;
+      const color = c.color || Z.personColor(c.from);
+      Z.drawCursor(ctx, c.x * W, c.y * H, c.name || "Anonym", color, alpha, H);
+    }
+  }
+
+  // ---- drawing input ----
+
+  function clamp(n) {
+    return Math.round(Math.min(1, Math.max(0, n)) * 10000) / 10000;
+  }
+
+  function pointOf(e) {
+    return [clamp(e.clientX / innerWidth), clamp(e.clientY / innerHeight)];
+  }
+
+  function isTwoPoint(tool) {
+    return tool === "arrow" || tool === "rect";
+  }
+
+  function newId() {
+    return "o" + Math.random().toString(36).slice(2, 9) + Date.now().toString(36);
+  }
+
+  function rememberOwn(id) {
+    own.add(id);
+    if (own.size > OWN_MAX) own.delete(own.values().next().value);
+  }
+
+  function send(msg) {
+    handle(msg);
+    invoke("cmd_stroke", { msg });
+  }
+
+  function onPointerDown(e) {
+    if (!draw.on || e.button !== 0) return;
+    e.preventDefault();
+    try {
+      canvas.setPointerCapture(e.pointerId);
+    } catch (err) {
+      // Drawing works without capture; the stroke just ends at the window's edge.
+    }
+    finish();
+    const id = newId();
+    rememberOwn(id);
+    const p = pointOf(e);
+    const tool = draw.tool;
+    active = { id, tool, anchor: p, cur: p, pts: isTwoPoint(tool) ? [p, p] : [p], lockY: p[1], locked: true };
+    const w = tool === "hl" ? draw.hlSize : STROKE_W;
+    send({ t: "s", id, tool, color: draw.color, w, pts: active.pts.slice() });
+  }
+
+  function onPointerMove(e) {
+    if (!active) {
+      if (draw.on) {
+        hover = pointOf(e);
+        requestFrame();
+      }
+      return;
+    }
+    if (isTwoPoint(active.tool)) {
+      active.cur = pointOf(e);
+      orient(active);
+    } else {
+      for (const sample of samplesOf(e)) addSample(sample);
+    }
+    armSendTimer();
+  }
+
+  // Coalesced events keep every sample of a fast stroke, not just one per frame.
+  function samplesOf(e) {
+    const list = typeof e.getCoalescedEvents === "function" ? e.getCoalescedEvents() : [];
+    return list.length > 0 ? list : [e];
+  }
+
+  function addSample(e) {
+    let p = pointOf(e);
+    if (active.tool === "hl" && active.locked) p = lockHorizontal(p);
+    const last = active.pts[active.pts.length - 1];
+    if (Math.abs(p[0] - last[0]) < MIN_STEP && Math.abs(p[1] - last[1]) < MIN_STEP) return;
+    active.pts.push(p);
+    pendingPts.push(p);
+  }
+
+  // A highlight stays perfectly horizontal until the hand clearly leaves the line.
+  function lockHorizontal(p) {
+    const tolerance = Math.max(HL_LOCK_PX, HL_LOCK_REL * draw.hlSize * innerHeight);
+    if (Math.abs(p[1] - active.lockY) * innerHeight > tolerance) {
+      active.locked = false;
+      return p;
+    }
+    return [p[0], active.lockY];
+  }
+
+  // The head is drawn at the first point, so a flipped arrow is sent reversed.
+  function orient(stroke) {
+    const flipped = stroke.tool === "arrow" && !draw.headAtStart;
+    stroke.pts = flipped ? [stroke.cur, stroke.anchor] : [stroke.anchor, stroke.cur];
+  }
+
+  function armSendTimer() {
+    if (sendTimer === null) sendTimer = setTimeout(flush, SEND_MS);
+  }
+
+  function flush() {
+    clearTimeout(sendTimer);
+    sendTimer = null;
+    if (!active) return;
+    if (isTwoPoint(active.tool)) {
+      send({ t: "u", id: active.id, pts: active.pts.slice() });
+    } else if (pendingPts.length > 0) {
+      const pts = pendingPts;
+      pendingPts = [];
+      send({ t: "p", id: active.id, pts });
+    }
+  }
+
+  function finish() {
+    if (!active) return;
+    flush();
+    const id = active.id;
+    active = null;
+    send({ t: "e", id });
+  }
+
+  function onPointerLeave() {
+    hover = null;
+    requestFrame();
+  }
+
+  function onWheel(e) {
+    if (!draw.on || draw.tool !== "hl") return;
+    e.preventDefault();
+    if (e.deltaY === 0) return;
+    const size = e.deltaY < 0 ? draw.hlSize * WHEEL_STEP : draw.hlSize / WHEEL_STEP;
+    draw.hlSize = Math.min(HL_MAX, Math.max(HL_MIN, size));
+    requestFrame();
+    invoke("cmd_set_draw", { state: Object.assign({}, draw) });
+  }
+
+  // ---- self-test ----
+
+  function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+  }
+
+  function dispatchPointer(type, fx, buttons) {
+    canvas.dispatchEvent(
+      new PointerEvent(type, {
+        bubbles: true,
+        cancelable: true,
+        pointerId: 1,
+        button: 0,
+        buttons,
+        clientX: fx * innerWidth,
+        clientY: 0.5 * innerHeight,
+      }),
+    );
+  }
+
+  async function zebSelfTest() {
+    await invoke("cmd_set_draw", { state: { on: true, tool: "pen", color: SELFTEST_COLOR, headAtStart: true } });
+    await sleep(300);
+    dispatchPointer("pointerdown", 0.25, 1);
+    for (let i = 1; i <= 10; i++) {
+      await sleep(15);
+      dispatchPointer("pointermove", 0.25 + i * 0.05, 1);
+    }
+    await sleep(15);
+    dispatchPointer("pointerup", 0.75, 0);
+    await sleep(50);
+    await invoke("cmd_stroke", { msg: { t: "selftest-done", id: "x" } });
+  }
+
+  // ---- wiring ----
+
+  canvas.addEventListener("pointerdown", onPointerDown);
+  canvas.addEventListener("pointermove", onPointerMove);
+  canvas.addEventListener("pointerup", finish);
+  canvas.addEventListener("pointercancel", finish);
+  canvas.addEventListener("pointerleave", onPointerLeave);
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  canvas.addEventListener("wheel", onWheel, { passive: false });
+  window.addEventListener("resize", requestFrame);
+
+  window.zebApply = zebApply;
+  window.zebDraw = zebDraw;
+  window.zebSelfTest = zebSelfTest;
+
+  const queued = window.__zebQueue;
+  if (Array.isArray(queued)) {
+    for (const msg of queued) zebApply(msg);
+    window.__zebQueue = null;
+  }
+})();
