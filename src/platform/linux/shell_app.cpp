@@ -48,8 +48,9 @@ Failure shell_build(const ShellConfig& config) {
     return std::nullopt;
 }
 
+// Set before the loop runs, possibly before the shell is built: stored directly.
 void shell_set_command_handler(CommandHandler handler) {
-    gtk::post_to_loop([handler = std::move(handler)] { shell().command_handler = handler; });
+    shell().command_handler = std::move(handler);
 }
 
 Expected<int> shell_run(const std::function<Failure()>& on_ready) {
