@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/shell.h"
@@ -20,6 +21,10 @@ struct ShellWindow {
     WindowOptions options;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    // Asked for but not yet confirmed by the window manager; a query answers with these, so a
+    // read right after a change sees the change.
+    std::optional<PhysicalPosition> pending_position;
+    std::optional<PhysicalSize> pending_size;
 };
 
 struct Shell {

@@ -65,7 +65,11 @@ Failure shell_hide(const std::string& label) {
 Failure shell_set_position(const std::string& label, PhysicalPosition position) {
     return change_window(label, [position](ShellWindow& w) {
         int scale = scale_of(w);
+        // Without the user-position hint a window manager places a window it maps on its own.
+        GdkGeometry unused{};
+        gtk_window_set_geometry_hints(w.window, nullptr, &unused, GDK_HINT_USER_POS);
         gtk_window_move(w.window, position.x / scale, position.y / scale);
+        w.pending_position = position;
     });
 }
 
@@ -77,11 +81,13 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
         // A window that the user may not resize takes its size from its view's request.
         if (!w.options.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
         gtk_window_resize(w.window, width, height);
+        w.pending_size = PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)};
     });
 }
 
 std::optional<PhysicalPosition> shell_position(const std::string& label) {
     return query_window<PhysicalPosition>(label, [](ShellWindow& w) {
+        if (w.pending_position) return *w.pending_position;
         int x = 0;
         int y = 0;
         gtk_window_get_position(w.window, &x, &y);
@@ -92,6 +98,7 @@ std::optional<PhysicalPosition> shell_position(const std::string& label) {
 
 std::optional<PhysicalSize> shell_size(const std::string& label) {
     return query_window<PhysicalSize>(label, [](ShellWindow& w) {
+        if (w.pending_size) return *w.pending_size;
         int width = 0;
         int height = 0;
         gtk_window_get_size(w.window, &width, &height);

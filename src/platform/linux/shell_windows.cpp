@@ -114,6 +114,21 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (w->options.on_page_loaded) w->options.on_page_loaded(w->options.label);
 }
 
+// The window manager has placed the window: pending changes it confirms are done.
+gboolean on_configured(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+    auto* w = static_cast<ShellWindow*>(data);
+    int scale = gtk_widget_get_scale_factor(widget);
+    if (w->pending_position && w->pending_position->x == event->x * scale &&
+        w->pending_position->y == event->y * scale) {
+        w->pending_position.reset();
+    }
+    if (w->pending_size && w->pending_size->width == uint32_t(event->width * scale) &&
+        w->pending_size->height == uint32_t(event->height * scale)) {
+        w->pending_size.reset();
+    }
+    return FALSE;
+}
+
 // The user closed the window. The last one closed ends the loop with 0.
 void on_destroyed(GtkWidget*, gpointer data) {
     auto label = static_cast<ShellWindow*>(data)->options.label;
@@ -151,6 +166,7 @@ Failure create_on_loop(const WindowOptions& options) {
     gtk_widget_show(GTK_WIDGET(record->view));
     g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
     g_signal_connect(record->window, "destroy", G_CALLBACK(on_destroyed), record.get());
+    g_signal_connect(record->window, "configure-event", G_CALLBACK(on_configured), record.get());
     gtk_widget_realize(GTK_WIDGET(record->window));
 
     NativeWindow native = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(record->window)));
