@@ -71,29 +71,35 @@ export function run(command, args) {
   return execFileSync(command, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-// The windows with the title, without GTK's hidden client-leader window, which shares the
-// application's name.
-export function windowsTitled(title) {
-  let ids;
+function tryRun(command, args) {
   try {
-    ids = run('xdotool', ['search', '--name', `^${title}$`]).trim().split('\n').filter(Boolean);
+    return run(command, args);
   } catch {
-    return [];
+    return null;
   }
-  return ids.filter((id) => {
-    const leader = run('xprop', ['-id', id, 'WM_CLIENT_LEADER']).match(/window id # (0x[0-9a-f]+)/);
-    return !leader || Number(leader[1]) !== Number(id);
-  });
 }
 
+// The windows with the title. GTK's hidden client-leader window shares the application's
+// name; it is never shown.
+export function windowsTitled(title) {
+  const ids = (tryRun('xdotool', ['search', '--name', `^${title}$`]) ?? '').split('\n');
+  return ids.filter(Boolean);
+}
+
+// The first window with the title that is shown on the screen.
 export function windowTitled(title) {
-  return waitFor(() => windowsTitled(title)[0], `a window titled ${title}`);
+  return waitFor(
+    () => windowsTitled(title).find((id) => geometry(id)?.viewable),
+    `a window titled ${title} on the screen`,
+  );
 }
 
-// Absolute geometry and map state of a window; frame: with the window manager's frame.
+// Absolute geometry and map state of a window, none when it is gone; frame: with the window
+// manager's frame.
 export function geometry(id, { frame: withFrame = false } = {}) {
   const target = id === 'root' ? ['-root'] : ['-id', String(id)];
-  const text = run('xwininfo', [...target, ...(withFrame ? ['-frame'] : [])]);
+  const text = tryRun('xwininfo', [...target, ...(withFrame ? ['-frame'] : [])]);
+  if (text === null) return null;
   const number = (label) => Number(text.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return {
     x: number('Absolute upper-left X'),
