@@ -2,7 +2,19 @@
 // frames for the extension, Escape, the toolbar's pencil, and a remapped shortcut.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { geometry, run, screenSize, start, waitFor, windowTitled } from './harness.mjs';
+import {
+  geometry, near, run, screenPixels, screenSize, start, waitFor, windowTitled,
+} from './harness.mjs';
+
+// The overlay page frames the shared area with a dashed line: blue for a while after a share,
+// red while drawing. Looked for along the top edge.
+function areaFrameShows(rgb) {
+  const strip = screenPixels(0, 1, 240, 3);
+  for (let j = 0; j < 3; j++) {
+    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
+  }
+  return false;
+}
 
 const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
 
@@ -17,10 +29,12 @@ test('drawing with the shortcut, the mouse, the toolbar and a remapped key', asy
   const overlay = await windowTitled('Quorvel Overlay');
   const toolbar = await windowTitled('ZEB Toolbar');
   await waitFor(() => geometry(overlay).viewable && geometry(toolbar).viewable, 'both windows shown');
+  await waitFor(() => areaFrameShows([138, 180, 248]), 'the overlay page loaded (its blue frame)');
 
   run('xdotool', ['key', 'ctrl+alt+d']);
   await waitFor(() => drawStates(host.log()).at(-1) === 'true', 'drawing on after the toggle');
   assert.match(host.log(), /action toggle/);
+  await waitFor(() => areaFrameShows([255, 59, 48]), 'the overlay page in drawing mode (red frame)');
 
   // A drag on the overlay: the page turns it into a stroke and the host forwards it.
   run('xdotool', ['mousemove', '400', '300', 'mousedown', '1']);
