@@ -53,8 +53,20 @@ test('drawing with the shortcut, the mouse, the toolbar and a remapped key', asy
   host.send({ t: 'config', keys: { pen: 'KeyQ' } });
   await host.waitForLog(/shortcut pen = KeyQ -> ok/, 'the remapped pen shortcut');
 
+  const count = (pattern) => (host.log().match(pattern) ?? []).length;
+  run('xdotool', ['key', 'q']);
+  await waitFor(() => count(/action pen\n/g) === 1, 'the remapped key choosing the pen');
+
   run('xdotool', ['key', 'Escape']);
   await waitFor(() => drawStates(host.log()).at(-1) === 'false', 'drawing off after Escape');
+
+  // While drawing is off the key is free again: only the toggle after it arrives.
+  run('xdotool', ['key', 'q', 'key', 'ctrl+alt+d']);
+  await waitFor(() => count(/action toggle\n/g) === 2, 'the second toggle');
+  assert.equal(count(/action pen\n/g), 1);
+  await waitFor(() => drawStates(host.log()).at(-1) === 'true', 'drawing on again');
+  run('xdotool', ['key', 'Escape']);
+  await waitFor(() => drawStates(host.log()).at(-1) === 'false', 'drawing off again');
 
   // The toolbar's pencil starts drawing again.
   const bar = geometry(toolbar);
