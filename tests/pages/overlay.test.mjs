@@ -23,10 +23,11 @@ function openOverlay(options = {}) {
   return openPage(browser, server, "index.html", options);
 }
 
-// With the clock paused at 1000 ms, timers and frames run only when the test says so.
+// Once the clock is paused, timers and frames run only when the test says so. The fake
+// clock flows from 0 while the page loads, so the pause lies well beyond any load time.
 async function openPaused(options = {}) {
   const opened = await openOverlay({ ...options, clock: true });
-  await opened.page.clock.pauseAt(1000);
+  await opened.page.clock.pauseAt(60000);
   return opened;
 }
 
