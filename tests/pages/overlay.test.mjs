@@ -494,7 +494,7 @@ test("live cursors: drawn at their tip, removed on leave, faded after 3000 ms id
   assert.equal(gone, true);
 });
 
-test("the highlighter's I-beam follows the hovering pointer", async () => {
+test("the highlighter's I-beam follows the hovering pointer and reappears where a stroke ended", async () => {
   const opened = await openOverlay();
   const { page } = opened;
   await setDraw(page, { on: true, tool: "hl", hlSize: 0.1, color: "#ffcc00" });
@@ -502,9 +502,14 @@ test("the highlighter's I-beam follows the hovering pointer", async () => {
   await nextFrames(page);
   const stem = await pixel(page, 400, 280);
   const beyond = await pixel(page, 400, 340);
+  await drag(page, [[200, 300], [600, 300]]);
+  await waitForEnd(page);
+  await nextFrames(page);
+  const serifAtRelease = await pixel(page, 608, 270);
   await closeClean(opened);
   near(stem, [255, 204, 0, 255], 2, "stem");
   assert.equal(beyond[3], 0);
+  assert.ok(serifAtRelease[0] > 200 && serifAtRelease[3] > 200, `serif at the release point: ${serifAtRelease}`);
 });
 
 // ---- self-test and the bridge ----
