@@ -435,9 +435,10 @@ test("the whole drawing fades out together and the frame loop stops", async () =
 
 test("the diagnostic frame: blue for 4000 ms by default, red while drawing", async () => {
   const cases = [
-    { msg: { t: "debug" }, drawing: false, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
-    { msg: { t: "debug", ms: 0 }, drawing: false, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
-    { msg: { t: "debug", ms: 1000 }, drawing: false, shownAt: 990, goneAt: 1020, color: BLUE_FRAME },
+    { msg: { t: "debug" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 0 }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 1000 }, shownAt: 990, goneAt: 1020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: "50" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
   ];
   for (const { msg, shownAt, goneAt, color } of cases) {
     const opened = await openPaused();
