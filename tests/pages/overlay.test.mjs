@@ -148,12 +148,11 @@ const CLICKS = [
 
 for (const { tool, types, start } of CLICKS) {
   test(`a click without movement with the ${tool} tool`, async () => {
-    const opened = await openOverlay();
+    const opened = await openPaused();
     const { page } = opened;
     await setDraw(page, { on: true, tool, color: "#ffcc00", hlSize: 0.1 });
     await page.mouse.click(400, 300);
-    await waitForEnd(page);
-    await nextFrames(page);
+    await page.clock.runFor(32);
     const msgs = await strokesSent(opened);
     const centre = await pixel(page, 400, 300);
     await closeClean(opened);
@@ -338,12 +337,11 @@ test("messages queued before the page loaded are applied once, in order", async 
 });
 
 test("a pen stroke shows its colour over a dark halo", async () => {
-  const opened = await openOverlay();
+  const opened = await openPaused();
   const { page } = opened;
   await setDraw(page, { on: true, color: "#0a84ff" });
   await drag(page, [[100, 300], [300, 300], [500, 300]]);
-  await waitForEnd(page);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const rows = {};
   for (const y of [293, 297, 300, 302, 307]) rows[y] = await pixel(page, 300, y);
   await closeClean(opened);
@@ -359,11 +357,7 @@ test("a pen stroke shows its colour over a dark halo", async () => {
 test("an arrow points at its first point", async () => {
   const opened = await openOverlay({ viewport: { width: 800, height: 800 } });
   const { page } = opened;
-  await apply(
-    page,
-    { t: "s", id: "a", tool: "arrow", color: "#ffffff", w: 0.006, pts: [[0.5, 0.5], [0.25, 0.5]] },
-    { t: "e", id: "a" },
-  );
+  await apply(page, { t: "s", id: "a", tool: "arrow", color: "#ffffff", w: 0.006, pts: [[0.5, 0.5], [0.25, 0.5]] });
   await nextFrames(page);
   const probe = {};
   const spots = { shaft: [300, 400], tip: [398, 400], past: [406, 400], barb: [391, 395], otherBarb: [391, 404], mirror: [408, 395] };
@@ -539,12 +533,11 @@ test("the self-test turns drawing on, draws one green line and reports done", as
 });
 
 test("a refused command is logged with [ZEB] and drawing goes on locally", async () => {
-  const opened = await openOverlay({ reject: ["cmd_stroke"] });
+  const opened = await openPaused({ reject: ["cmd_stroke"] });
   const { page } = opened;
   await setDraw(page, { on: true, color: "#ffffff" });
   await page.mouse.click(300, 300);
-  await waitForEnd(page);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const dot = await pixel(page, 300, 300);
   await closeClean(opened);
   near(dot, [255, 255, 255, 255], 1, "local dot");
@@ -552,11 +545,11 @@ test("a refused command is logged with [ZEB] and drawing goes on locally", async
 });
 
 test("without the bridge the page draws and complains about nothing", async () => {
-  const opened = await openOverlay({ bridge: false });
+  const opened = await openPaused({ bridge: false });
   const { page } = opened;
   await setDraw(page, { on: true, color: "#ffffff" });
   await page.mouse.click(300, 300);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const dot = await pixel(page, 300, 300);
   await page.mouse.move(350, 300);
   await page.mouse.wheel(0, -100);
