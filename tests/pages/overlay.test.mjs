@@ -510,10 +510,13 @@ test("the highlighter's I-beam follows the hovering pointer and reappears where 
 // ---- self-test and the bridge ----
 
 test("the self-test turns drawing on, draws one green line and reports done", async () => {
-  const opened = await openOverlay({ echo: "zebDraw" });
+  const opened = await openPaused({ echo: "zebDraw" });
   const { page } = opened;
-  await page.evaluate(() => window.zebSelfTest());
-  await nextFrames(page);
+  await page.evaluate(() => {
+    window.__selfTest = window.zebSelfTest();
+  });
+  await page.clock.runFor(700);
+  await page.evaluate(() => window.__selfTest);
   const calls = await opened.calls();
   const green = await pixel(page, 400, 300);
   await closeClean(opened);
