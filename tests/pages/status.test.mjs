@@ -90,6 +90,11 @@ const CASES = [
     },
   },
   {
+    name: "a record with nothing but ok",
+    init: withStatus({ ok: true }),
+    want: { headClass: "ok", headText: "\u2713 ", headColor: GREEN, items: [], notes: [], children: ["P", "UL"] },
+  },
+  {
     name: "page opened without a status record",
     init: null,
     want: { headClass: "err", headText: "\u2717 Neznámý stav", headColor: RED, items: [], notes: [], children: ["P", "UL"] },
