@@ -4,6 +4,7 @@
 // Prints medians; it never fails on time. Run: node bench/scene_draw.mjs
 import { readFileSync } from "node:fs";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS } from "../tests/pages/harness.mjs";
 
 const W = 1920;
 const H = 1080;
@@ -12,15 +13,6 @@ const POINTS = 200;
 const WARMUP = 5;
 const FRAMES = 21;
 const GOAL_MS = 8;
-const ARGS = [
-  "--headless=new",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 // Runs in the page. Every frame ends with a one-pixel read so that the canvas has
 // really been painted before the clock stops.
@@ -112,7 +104,7 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ARGS });
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
 try {
   const page = await browser.newPage({ viewport: { width: W, height: H }, deviceScaleFactor: 1 });
   await page.setContent('<canvas id="c"></canvas>');

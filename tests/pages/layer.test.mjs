@@ -1,19 +1,8 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { closeClean, launchBrowser, openPage, startServer } from "./harness.mjs";
+import { test } from "node:test";
+import { browserSession, closeClean, openPage } from "./harness.mjs";
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const session = browserSession();
 
 const line = (y, x0 = 0.1, x1 = 0.9) => [[x0, y], [0.5, y + 0.05], [x1, y]];
 
@@ -45,7 +34,7 @@ const STEPS = [
 ];
 
 test("the scene's layer of finished strokes paints exactly what direct painting does", async () => {
-  const opened = await openPage(browser, server, "index.html");
+  const opened = await openPage(session.browser, session.server, "index.html");
   const results = await opened.page.evaluate((steps) => {
     const Z = globalThis.__zebDraw;
     const scene = Z.createScene({ max: 6 });

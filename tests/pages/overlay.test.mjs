@@ -1,26 +1,15 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { closeClean, launchBrowser, openPage, pixel, startServer, strokesSent } from "./harness.mjs";
+import { test } from "node:test";
+import { browserSession, closeClean, openPage, pixel, strokesSent } from "./harness.mjs";
 
 const ID = /^o[0-9a-z]{1,7}[0-9a-z]{8,}$/;
 const RED_FRAME = [255, 59, 48];
 const BLUE_FRAME = [138, 180, 248];
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const session = browserSession();
 
 function openOverlay(options = {}) {
-  return openPage(browser, server, "index.html", options);
+  return openPage(session.browser, session.server, "index.html", options);
 }
 
 // Once the clock is paused, timers and frames run only when the test says so. The fake
