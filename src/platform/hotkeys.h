@@ -28,7 +28,8 @@ enum class KeyEvent { pressed, released };
 
 // Every press and release of a registered shortcut goes to this handler, on the event-loop thread.
 void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
-// Registration happens on the event-loop thread; callers elsewhere wait for its outcome.
+// Registration may be called from any thread and returns its outcome; it never waits for the
+// event loop, so a caller on another thread cannot deadlock with the loop thread.
 Failure hotkeys_register(const Hotkey& hotkey);
 Failure hotkeys_unregister(const Hotkey& hotkey);
 

@@ -1,0 +1,201 @@
+// System-wide shortcuts as passive key grabs on the root window, over the private XCB
+// connection. Grabbing needs no GTK loop, so a thread may register while the loop thread waits
+// for it; a small thread of our own reads the key events and hands them to the loop thread.
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/hotkeys.h"
+#include "platform/linux/key_codes.h"
+#include "platform/linux/loop_tasks.h"
+#include "platform/linux/x11_connection.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr uint8_t kBadAccess = 10;
+constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
+constexpr uint16_t kShortcutModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// A grab holds for one exact set of modifiers: grab also with CapsLock and NumLock on.
+constexpr uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, kNumLock, XCB_MOD_MASK_LOCK | kNumLock};
+
+using Grab = std::pair<xcb_keycode_t, uint16_t>;  // key code, modifier mask
+
+struct Hotkeys {
+    std::mutex mutex;
+    std::function<void(const Hotkey&, KeyEvent)> handler;
+    std::map<Grab, Hotkey> grabs;
+    std::map<xcb_keycode_t, Hotkey> pressed;  // what a release of the key code ends
+    std::vector<xcb_keysym_t> keymap;         // empty: to be read
+    xcb_keycode_t min_keycode = 0;
+    uint8_t keysyms_per_keycode = 0;
+    bool reader_started = false;
+};
+
+Hotkeys& hotkeys() {
+    // Never destroyed: other threads may still use it while the process exits.
+    static auto* instance = new Hotkeys;
+    return *instance;
+}
+
+uint16_t x11_modifiers(uint32_t modifiers) {
+    uint16_t mask = 0;
+    if (modifiers & kModAlt) mask |= XCB_MOD_MASK_1;
+    if (modifiers & kModCtrl) mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & kModShift) mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & kModSuper) mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+// Reads the keyboard mapping when it is not known; the caller holds the mutex.
+void read_keymap(Hotkeys& h, const x11::Connection& c) {
+    if (!h.keymap.empty()) return;
+    const xcb_setup_t* setup = xcb_get_setup(c.connection);
+    auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        c.connection, xcb_get_keyboard_mapping(c.connection, setup->min_keycode, count), nullptr);
+    if (!reply) return;
+    xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    h.keymap.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    h.min_keycode = setup->min_keycode;
+    h.keysyms_per_keycode = reply->keysyms_per_keycode;
+    std::free(reply);
+}
+
+// The first key code that carries the keysym at any level; the caller holds the mutex.
+std::optional<xcb_keycode_t> keycode_for(const Hotkeys& h, uint32_t keysym) {
+    if (h.keysyms_per_keycode == 0) return std::nullopt;
+    for (size_t i = 0; i < h.keymap.size(); ++i) {
+        if (h.keymap[i] == keysym) {
+            return static_cast<xcb_keycode_t>(h.min_keycode + i / h.keysyms_per_keycode);
+        }
+    }
+    return std::nullopt;
+}
+
+void deliver(const Hotkey& hotkey, KeyEvent event) {
+    gtk::post_to_loop([hotkey, event] {
+        std::function<void(const Hotkey&, KeyEvent)> handler;
+        {
+            std::lock_guard lock(hotkeys().mutex);
+            handler = hotkeys().handler;
+        }
+        if (handler) handler(hotkey, event);
+    });
+}
+
+void on_key(const xcb_key_press_event_t& key, KeyEvent event) {
+    auto& h = hotkeys();
+    std::optional<Hotkey> hotkey;
+    {
+        std::lock_guard lock(h.mutex);
+        if (event == KeyEvent::pressed) {
+            auto it = h.grabs.find({key.detail, uint16_t(key.state & kShortcutModifiers)});
+            if (it != h.grabs.end()) hotkey = h.pressed[key.detail] = it->second;
+        } else if (auto it = h.pressed.find(key.detail); it != h.pressed.end()) {
+            // The modifiers may be up already: a release ends what the key's press started.
+            hotkey = it->second;
+            h.pressed.erase(it);
+        }
+    }
+    if (hotkey) deliver(*hotkey, event);
+}
+
+void read_events(x11::Connection c) {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c.connection)) {
+        switch (event->response_type & 0x7f) {
+            case XCB_KEY_PRESS:
+                on_key(*reinterpret_cast<xcb_key_press_event_t*>(event), KeyEvent::pressed);
+                break;
+            case XCB_KEY_RELEASE:
+                on_key(*reinterpret_cast<xcb_key_press_event_t*>(event), KeyEvent::released);
+                break;
+            case XCB_MAPPING_NOTIFY: {
+                std::lock_guard lock(hotkeys().mutex);
+                hotkeys().keymap.clear();
+                break;
+            }
+            default:
+                break;
+        }
+        std::free(event);
+    }
+}
+
+void ungrab(const x11::Connection& c, Grab grab) {
+    for (uint16_t locks : kLockVariants) {
+        xcb_ungrab_key(c.connection, grab.first, c.root, grab.second | locks);
+    }
+    xcb_flush(c.connection);
+}
+
+// Grabs all lock variants or none; the caller holds the mutex.
+Failure grab_key(const x11::Connection& c, Grab grab) {
+    xcb_void_cookie_t cookies[std::size(kLockVariants)];
+    for (size_t i = 0; i < std::size(kLockVariants); ++i) {
+        cookies[i] = xcb_grab_key_checked(c.connection, 1, c.root, grab.second | kLockVariants[i],
+                                          grab.first, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    }
+    Failure failure;
+    for (auto cookie : cookies) {
+        xcb_generic_error_t* error = xcb_request_check(c.connection, cookie);
+        if (error && !failure) {
+            failure = error->error_code == kBadAccess
+                          ? "the shortcut is already taken by another program"
+                          : "the X server refused the shortcut (error " +
+                                std::to_string(error->error_code) + ")";
+        }
+        std::free(error);
+    }
+    if (failure) ungrab(c, grab);
+    return failure;
+}
+
+}  // namespace
+
+void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
+    std::lock_guard lock(hotkeys().mutex);
+    hotkeys().handler = std::move(handler);
+}
+
+Failure hotkeys_register(const Hotkey& hotkey) {
+    auto keysym = x11::keysym_for_code(hotkey.code);
+    if (!keysym) return "no X11 key for the code " + hotkey.code;
+    auto c = x11::connection();
+    if (!c) return "cannot open the X11 display";
+    auto& h = hotkeys();
+    std::lock_guard lock(h.mutex);
+    read_keymap(h, *c);
+    auto keycode = keycode_for(h, *keysym);
+    if (!keycode) return "the keyboard has no key for " + hotkey.code;
+    Grab grab{*keycode, x11_modifiers(hotkey.modifiers)};
+    if (auto failure = grab_key(*c, grab)) return failure;
+    h.grabs[grab] = hotkey;
+    if (!h.reader_started) {
+        h.reader_started = true;
+        std::thread(read_events, *c).detach();
+    }
+    return std::nullopt;
+}
+
+Failure hotkeys_unregister(const Hotkey& hotkey) {
+    auto c = x11::connection();
+    if (!c) return "cannot open the X11 display";
+    auto& h = hotkeys();
+    std::lock_guard lock(h.mutex);
+    for (auto it = h.grabs.begin(); it != h.grabs.end(); ++it) {
+        if (it->second == hotkey) {
+            ungrab(*c, it->first);
+            h.grabs.erase(it);
+            return std::nullopt;
+        }
+    }
+    return "the shortcut is not registered";
+}
+
+}  // namespace zeb

@@ -1,0 +1,131 @@
+// Script evaluation and the geometry and state of the shell's windows. Changes are handed to the
+// loop thread in call order; queries wait for its answer.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/linux/loop_tasks.h"
+#include "platform/linux/shell_state.h"
+#include "platform/shell.h"
+
+namespace zeb {
+
+using gtk::ShellWindow;
+
+namespace {
+
+// Hands the change over to the loop thread; fails at once for an unknown label.
+template <class F>
+Failure change_window(const std::string& label, F change) {
+    if (!shell_has_window(label)) return "no window labelled " + label;
+    gtk::post_to_loop([label, change] {
+        if (ShellWindow* w = gtk::find_window(label)) change(*w);
+    });
+    return std::nullopt;
+}
+
+// Asks the loop thread; none for an unknown label or when the loop has ended.
+template <class T, class F>
+std::optional<T> query_window(const std::string& label, F query) {
+    return gtk::call_on_loop<std::optional<T>>(
+        [label, query]() -> std::optional<T> {
+            ShellWindow* w = gtk::find_window(label);
+            if (!w) return std::nullopt;
+            return query(*w);
+        },
+        std::nullopt);
+}
+
+int scale_of(const ShellWindow& w) {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
+}
+
+int to_logical(double physical, int scale) {
+    return std::max(1, static_cast<int>(std::lround(physical / scale)));
+}
+
+}  // namespace
+
+Failure shell_eval(const std::string& label, const std::string& script) {
+    return change_window(label, [script](ShellWindow& w) {
+        webkit_web_view_evaluate_javascript(w.view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    });
+}
+
+Failure shell_show(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+}
+
+Failure shell_hide(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) { gtk_widget_hide(GTK_WIDGET(w.window)); });
+}
+
+Failure shell_set_position(const std::string& label, PhysicalPosition position) {
+    return change_window(label, [position](ShellWindow& w) {
+        int scale = scale_of(w);
+        // Without the user-position hint a window manager places a window it maps on its own.
+        GdkGeometry unused{};
+        gtk_window_set_geometry_hints(w.window, nullptr, &unused, GDK_HINT_USER_POS);
+        gtk_window_move(w.window, position.x / scale, position.y / scale);
+        w.pending_position = position;
+    });
+}
+
+Failure shell_set_size(const std::string& label, PhysicalSize size) {
+    return change_window(label, [size](ShellWindow& w) {
+        int scale = scale_of(w);
+        int width = to_logical(size.width, scale);
+        int height = to_logical(size.height, scale);
+        // A window that the user may not resize takes its size from its view's request.
+        if (!w.options.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
+        gtk_window_resize(w.window, width, height);
+        w.pending_size = PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)};
+    });
+}
+
+std::optional<PhysicalPosition> shell_position(const std::string& label) {
+    return query_window<PhysicalPosition>(label, [](ShellWindow& w) {
+        if (w.pending_position) return *w.pending_position;
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(w.window, &x, &y);
+        int scale = scale_of(w);
+        return PhysicalPosition{x * scale, y * scale};
+    });
+}
+
+std::optional<PhysicalSize> shell_size(const std::string& label) {
+    return query_window<PhysicalSize>(label, [](ShellWindow& w) {
+        if (w.pending_size) return *w.pending_size;
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(w.window, &width, &height);
+        auto scale = static_cast<uint32_t>(scale_of(w));
+        return PhysicalSize{static_cast<uint32_t>(width) * scale,
+                            static_cast<uint32_t>(height) * scale};
+    });
+}
+
+std::optional<double> shell_scale_factor(const std::string& label) {
+    return query_window<double>(label, [](ShellWindow& w) { return double(scale_of(w)); });
+}
+
+Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
+    return change_window(label,
+                         [ignore](ShellWindow& w) { gtk::set_click_through(w.window, ignore); });
+}
+
+Failure shell_start_drag(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        GdkDevice* pointer = gdk_seat_get_pointer(seat);
+        int x = 0;
+        int y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(w.window, 1, x, y, gtk_get_current_event_time());
+    });
+}
+
+}  // namespace zeb

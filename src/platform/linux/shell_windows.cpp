@@ -1,0 +1,205 @@
+// Windows with a web view each, created by label on the loop thread.
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/linux/loop_tasks.h"
+#include "platform/linux/shell_state.h"
+#include "platform/shell.h"
+
+namespace zeb {
+
+using gtk::shell;
+using gtk::ShellWindow;
+
+namespace gtk {
+
+ShellWindow* find_window(const std::string& label) {
+    auto it = shell().windows.find(label);
+    return it == shell().windows.end() ? nullptr : it->second.get();
+}
+
+GtkWindow* find_native_window(NativeWindow native) {
+    for (auto& [label, w] : shell().windows) {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
+        if (gdk && GDK_WINDOW_XID(gdk) == native) return w->window;
+    }
+    return nullptr;
+}
+
+}  // namespace gtk
+
+namespace {
+
+int logical(double units) {
+    return std::max(1, static_cast<int>(std::lround(units)));
+}
+
+// Developer tools only in a debug build, and only when asked for.
+bool developer_tools_wanted() {
+#ifdef NDEBUG
+    return false;
+#else
+    return std::getenv("ZEB_DEVTOOLS") != nullptr;
+#endif
+}
+
+WebKitSettings* page_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    // Standard output is the native-messaging channel: console lines must never reach it.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, developer_tools_wanted());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    return settings;
+}
+
+void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+WebKitWebView* new_web_view(const WindowOptions& options) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    gtk::attach_command_channel(manager, options.label);
+    if (!options.init_script.empty()) add_init_script(manager, options.init_script);
+    WebKitSettings* settings = page_settings();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell().context,
+                                              "user-content-manager", manager, "settings", settings,
+                                              nullptr));
+    g_object_unref(settings);
+    g_object_unref(manager);
+    gtk::restrict_navigation(view);
+    if (options.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    if (!developer_tools_wanted()) {
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
+    }
+    return view;
+}
+
+void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* owner) {
+    gtk_window_set_title(window, o.title.c_str());
+    if (o.transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+            gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+        }
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+    gtk_window_set_decorated(window, o.decorations);
+    gtk_window_set_resizable(window, o.resizable);
+    gtk_window_set_keep_above(window, o.always_on_top);
+    gtk_window_set_accept_focus(window, o.focused);
+    gtk_window_set_focus_on_map(window, o.focused);
+    gtk_window_set_skip_taskbar_hint(window, o.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
+    if (o.all_workspaces) gtk_window_stick(window);
+    if (owner) gtk_window_set_transient_for(window, owner);
+    // A window the user may not resize takes its size from its view's request instead: a
+    // default size would also keep it from ever getting smaller.
+    if (o.resizable) gtk_window_set_default_size(window, logical(o.width), logical(o.height));
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* w = static_cast<ShellWindow*>(data);
+    if (w->options.on_page_loaded) w->options.on_page_loaded(w->options.label);
+}
+
+// The window manager has placed the window: pending changes it confirms are done.
+gboolean on_configured(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+    auto* w = static_cast<ShellWindow*>(data);
+    int scale = gtk_widget_get_scale_factor(widget);
+    if (w->pending_position && w->pending_position->x == event->x * scale &&
+        w->pending_position->y == event->y * scale) {
+        w->pending_position.reset();
+    }
+    if (w->pending_size && w->pending_size->width == uint32_t(event->width * scale) &&
+        w->pending_size->height == uint32_t(event->height * scale)) {
+        w->pending_size.reset();
+    }
+    return FALSE;
+}
+
+// The user closed the window. The last one closed ends the loop with 0.
+void on_destroyed(GtkWidget*, gpointer data) {
+    auto label = static_cast<ShellWindow*>(data)->options.label;
+    auto& s = shell();
+    {
+        std::lock_guard lock(s.known_mutex);
+        s.known.erase(label);
+    }
+    s.windows.erase(label);
+    if (s.windows.empty() && s.running) {
+        s.exit_code = 0;
+        g_main_loop_quit(s.loop);
+    }
+}
+
+Failure create_on_loop(const WindowOptions& options) {
+    auto& s = shell();
+    if (s.windows.contains(options.label)) return "a window labelled " + options.label + " exists";
+    GtkWindow* owner = nullptr;
+    if (options.owner) {
+        ShellWindow* o = gtk::find_window(*options.owner);
+        if (!o) return "no window labelled " + *options.owner;
+        owner = o->window;
+    }
+    auto record = std::make_unique<ShellWindow>();
+    record->options = options;
+    record->view = new_web_view(options);
+    record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    apply_window_options(record->window, options, owner);
+    if (!options.resizable) {
+        gtk_widget_set_size_request(GTK_WIDGET(record->view), logical(options.width),
+                                    logical(options.height));
+    }
+    gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
+    gtk_widget_show(GTK_WIDGET(record->view));
+    g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
+    g_signal_connect(record->window, "destroy", G_CALLBACK(on_destroyed), record.get());
+    g_signal_connect(record->window, "configure-event", G_CALLBACK(on_configured), record.get());
+    gtk_widget_realize(GTK_WIDGET(record->window));
+
+    NativeWindow native = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(record->window)));
+    std::string uri = std::string(gtk::kPageOrigin) + options.page;
+    webkit_web_view_load_uri(record->view, uri.c_str());
+    if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));
+    {
+        std::lock_guard lock(s.known_mutex);
+        s.known[options.label] = native;
+    }
+    s.windows[options.label] = std::move(record);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Failure shell_create_window(const WindowOptions& options) {
+    return gtk::call_on_loop<Failure>([options] { return create_on_loop(options); },
+                                      "the event loop has ended");
+}
+
+bool shell_has_window(const std::string& label) {
+    auto& s = shell();
+    std::lock_guard lock(s.known_mutex);
+    return s.known.contains(label);
+}
+
+std::optional<NativeWindow> shell_native_window(const std::string& label) {
+    auto& s = shell();
+    std::lock_guard lock(s.known_mutex);
+    auto it = s.known.find(label);
+    if (it == s.known.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace zeb

@@ -1,0 +1,64 @@
+// The presenter draws: the toggle shortcut, a mouse drag on the overlay that becomes stroke
+// frames for the extension, Escape, the toolbar's pencil, and a remapped shortcut.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  geometry, near, run, screenPixels, screenSize, start, waitFor, windowTitled,
+} from './harness.mjs';
+
+// The overlay page frames the shared area with a dashed line: blue for a while after a share,
+// red while drawing. Looked for along the top edge.
+function areaFrameShows(rgb) {
+  const strip = screenPixels(0, 1, 240, 3);
+  for (let j = 0; j < 3; j++) {
+    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
+  }
+  return false;
+}
+
+const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
+
+test('drawing with the shortcut, the mouse, the toolbar and a remapped key', async (t) => {
+  const host = start();
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === 'hello', 'the hello frame');
+  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, 'the toggle registered');
+  const { width, height } = screenSize();
+  host.send({ t: 'share', share: { w: width, h: height, surface: 'monitor', label: 'screen:-1:0' } });
+  await host.waitForFrame((f) => f.t === 'status', 'the status frame');
+  const overlay = await windowTitled('Quorvel Overlay');
+  const toolbar = await windowTitled('ZEB Toolbar');
+  await waitFor(() => geometry(overlay).viewable && geometry(toolbar).viewable, 'both windows shown');
+  await waitFor(() => areaFrameShows([138, 180, 248]), 'the overlay page loaded (its blue frame)');
+
+  run('xdotool', ['key', 'ctrl+alt+d']);
+  await waitFor(() => drawStates(host.log()).at(-1) === 'true', 'drawing on after the toggle');
+  assert.match(host.log(), /action toggle/);
+  await waitFor(() => areaFrameShows([255, 59, 48]), 'the overlay page in drawing mode (red frame)');
+
+  // A drag on the overlay: the page turns it into a stroke and the host forwards it.
+  run('xdotool', ['mousemove', '400', '300', 'mousedown', '1']);
+  for (const [x, y] of [[450, 320], [520, 360], [600, 420]]) {
+    run('xdotool', ['mousemove', String(x), String(y)]);
+  }
+  run('xdotool', ['mouseup', '1']);
+  const s = await host.waitForFrame((f) => f.t === 's', 'the stroke start');
+  await host.waitForFrame((f) => f.t === 'p' && f.id === s.id, 'stroke points');
+  await host.waitForFrame((f) => f.t === 'e' && f.id === s.id, 'the stroke end');
+  assert.equal(s.tool, 'pen');
+  const [x0, y0] = s.pts[0];
+  assert.ok(Math.abs(x0 - 400 / width) < 0.01 && Math.abs(y0 - 300 / height) < 0.01, `${s.pts}`);
+
+  // A remapped shortcut is registered at once while drawing.
+  host.send({ t: 'config', keys: { pen: 'KeyQ' } });
+  await host.waitForLog(/shortcut pen = KeyQ -> ok/, 'the remapped pen shortcut');
+
+  run('xdotool', ['key', 'Escape']);
+  await waitFor(() => drawStates(host.log()).at(-1) === 'false', 'drawing off after Escape');
+
+  // The toolbar's pencil starts drawing again.
+  const bar = geometry(toolbar);
+  run('xdotool', ['mousemove', String(bar.x + Math.round(bar.height / 2)),
+    String(bar.y + Math.round(bar.height / 2)), 'click', '1']);
+  await waitFor(() => drawStates(host.log()).at(-1) === 'true', 'drawing on from the pencil');
+});
