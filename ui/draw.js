@@ -220,6 +220,44 @@
     drawLabel(ctx, x + 11 * k, y + 15 * k, name, color, alpha, H);
   }
 
+  // Finished strokes are painted once into an offscreen layer and reused while the
+  // drawing is fully opaque, so a frame repaints only the strokes still in progress.
+  // The layer remembers each painted stroke with its point list and length, which is
+  // how it notices points added or replaced later, a reused id and an evicted stroke.
+  function createLayer() {
+    const supported = typeof OffscreenCanvas === "function";
+    let canvas = null;
+    let baked = [];
+
+    function stillValid(list, W, H) {
+      if (canvas === null || canvas.width !== W || canvas.height !== H) return false;
+      return baked.every((b, i) => b.s === list[i] && b.pts === list[i].pts && b.n === list[i].pts.length);
+    }
+
+    function reset(W, H) {
+      canvas = canvas || new OffscreenCanvas(W, H);
+      canvas.width = W;
+      canvas.height = H;
+      baked = [];
+    }
+
+    // Paints the leading finished strokes of `list`; returns how many it covered.
+    function paint(ctx, list, W, H) {
+      let done = 0;
+      while (done < list.length && list[done].endAt !== null) done++;
+      if (!stillValid(list, W, H)) reset(W, H);
+      const layerCtx = canvas.getContext("2d");
+      for (let i = baked.length; i < done; i++) {
+        drawStroke(layerCtx, list[i], W, H, 1);
+        baked.push({ s: list[i], pts: list[i].pts, n: list[i].pts.length });
+      }
+      if (baked.length > 0) ctx.drawImage(canvas, 0, 0);
+      return baked.length;
+    }
+
+    return { supported, paint };
+  }
+
   function option(options, name, fallback) {
     const v = options ? options[name] : undefined;
     return v === undefined || v === null ? fallback : v;
@@ -250,6 +288,7 @@
     const max = option(options, "max", 500);
     const labels = option(options, "labels", false);
     const strokes = new Map();
+    const layer = createLayer();
     let lastActivity = -Infinity;
 
     function apply(msg, t) {
@@ -321,12 +360,17 @@
     function draw(ctx, W, H, t) {
       const a = alpha(t);
       if (a <= 0) return;
+      const list = [...strokes.values()];
+      const first = a === 1 && layer.supported ? layer.paint(ctx, list, W, H) : 0;
+      for (let i = first; i < list.length; i++) drawStroke(ctx, list[i], W, H, a);
+      if (labels) drawLabels(ctx, list, W, H, a);
+    }
+
+    // One pill per author, at the author's latest stroke, in the order authors first appeared.
+    function drawLabels(ctx, list, W, H, a) {
       const authors = new Map();
-      for (const s of strokes.values()) {
-        drawStroke(ctx, s, W, H, a);
-        if (s.name !== null && s.pts.length > 0) authors.set(authorKey(s), s);
-      }
-      if (labels) for (const s of authors.values()) drawAuthorLabel(ctx, s, W, H, a);
+      for (const s of list) if (s.name !== null && s.pts.length > 0) authors.set(authorKey(s), s);
+      for (const s of authors.values()) drawAuthorLabel(ctx, s, W, H, a);
     }
 
     function drawAuthorLabel(ctx, s, W, H, a) {

@@ -270,6 +270,12 @@
     send({ t: "e", id });
   }
 
+  // The I-beam reappears where the pointer was released, not where the stroke began.
+  function onPointerUp(e) {
+    finish();
+    if (draw.on) hover = pointOf(e);
+  }
+
   function onPointerLeave() {
     hover = null;
     requestFrame();
@@ -323,7 +329,7 @@
 
   canvas.addEventListener("pointerdown", onPointerDown);
   canvas.addEventListener("pointermove", onPointerMove);
-  canvas.addEventListener("pointerup", finish);
+  canvas.addEventListener("pointerup", onPointerUp);
   canvas.addEventListener("pointercancel", finish);
   canvas.addEventListener("pointerleave", onPointerLeave);
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());

@@ -98,7 +98,7 @@ std::string draw_state_json(const DrawState& state) {
     out["color"] = state.color;
     out["headAtStart"] = state.head_at_start;
     out["hlSize"] = state.hl_size;
-    return out.dump();
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Expected<DrawState> read_draw_state(const json& value) {

@@ -23,6 +23,7 @@ HostState make_host_state(std::FILE* out) {
     state.keys = std::make_shared<Locked<KeyMap>>();
     state.keys->value = default_key_map();
     state.registered = std::make_shared<Locked<RegisteredShortcuts>>();
+    state.shortcut_request = std::make_shared<Locked<std::optional<bool>>>();
     return state;
 }
 

@@ -53,6 +53,9 @@ struct HostState {
     bool selftest = false;
     std::shared_ptr<Locked<KeyMap>> keys;
     std::shared_ptr<Locked<RegisteredShortcuts>> registered;
+    // A re-registration asked for on the event-loop thread while another thread held
+    // `registered`: the drawing flag it asked for, served by whoever holds `registered` next.
+    std::shared_ptr<Locked<std::optional<bool>>> shortcut_request;
 };
 
 // Every shared object with its initial value; the flags from ZEB_CAPTURABLE and ZEB_SELFTEST

@@ -1,7 +1,9 @@
 #include "host/shortcuts.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "host/draw.h"
 #include "host/host_entry.h"
@@ -23,11 +25,8 @@ std::string replace_meta(std::string text) {
     return text;
 }
 
-}  // namespace
-
-void register_shortcuts(const HostState& state, bool on) {
-    std::lock_guard registered_lock(state.registered->mutex);
-    auto& registered = state.registered->value;
+// The re-registration itself; the caller holds `registered`.
+void reregister(const HostState& state, RegisteredShortcuts& registered, bool on) {
     for (const auto& [id, entry] : registered) {
         (void)hotkeys_unregister(entry.hotkey);
         write_log("shortcut " + entry.action + " unregistered");
@@ -45,6 +44,43 @@ void register_shortcuts(const HostState& state, bool on) {
         write_log("shortcut " + action + " = " + shortcut + " -> " + failure.value_or("ok"));
         if (!failure) registered[hotkey_id(*hotkey)] = RegisteredShortcut{action, *hotkey};
     }
+}
+
+bool has_request(const HostState& state) {
+    std::lock_guard lock(state.shortcut_request->mutex);
+    return state.shortcut_request->value.has_value();
+}
+
+std::optional<bool> take_request(const HostState& state) {
+    std::lock_guard lock(state.shortcut_request->mutex);
+    return std::exchange(state.shortcut_request->value, std::nullopt);
+}
+
+// Serves a posted request unless another thread holds `registered`; that thread then serves it
+// after releasing, because every holder looks for requests once it has let go of the lock.
+void serve_requests(const HostState& state) {
+    while (has_request(state)) {
+        std::unique_lock lock(state.registered->mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        if (auto on = take_request(state)) reregister(state, state.registered->value, *on);
+    }
+}
+
+}  // namespace
+
+void register_shortcuts(const HostState& state, bool on) {
+    if (shell_on_loop_thread()) {
+        // The service registers on this thread, and a holder of `registered` elsewhere may be
+        // waiting for it: waiting here for `registered` could deadlock. Post the request.
+        {
+            std::lock_guard lock(state.shortcut_request->mutex);
+            state.shortcut_request->value = on;
+        }
+    } else {
+        std::lock_guard lock(state.registered->mutex);
+        reregister(state, state.registered->value, on);
+    }
+    serve_requests(state);
 }
 
 void run_shortcut(const HostState& state, const Hotkey& hotkey, KeyEvent event) {

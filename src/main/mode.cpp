@@ -1,6 +1,7 @@
 #include "main/mode.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zeb {
 

@@ -26,6 +26,12 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
 
 Failure hotkeys_register(const Hotkey& hotkey) {
     record("hotkey_register " + describe(hotkey));
+    std::function<void(const Hotkey&)> hook;
+    {
+        auto lock = lock_world();
+        hook = world_unlocked().on_hotkey_register;
+    }
+    if (hook) hook(hotkey);
     auto lock = lock_world();
     auto& world = world_unlocked();
     if (std::ranges::find(world.refused_hotkeys, hotkey) != world.refused_hotkeys.end()) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/browser_registration.h"
@@ -61,6 +62,11 @@ struct World {
     bool position_unreadable = false;
     Failure tray_failure;
     std::vector<Hotkey> refused_hotkeys;  // registering them fails
+    // Called at the start of every registration, outside the world lock: lets a test hold a
+    // registration in flight, as the real service does while it waits for the event loop.
+    std::function<void(const Hotkey&)> on_hotkey_register;
+    // The event-loop thread; none: every thread counts as the loop thread.
+    std::optional<std::thread::id> loop_thread;
     std::string refused_hotkey_text = "shortcut already taken";
     Failure append_failure;
     Failure create_dirs_failure;

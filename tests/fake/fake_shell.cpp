@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include "fake/fake_platform.h"
 #include "fake/fake_world_internal.h"
@@ -52,7 +53,11 @@ void shell_exit(int code) {
     world_unlocked().exit_code = code;
 }
 
-bool shell_on_loop_thread() { return true; }
+bool shell_on_loop_thread() {
+    auto lock = lock_world();
+    auto loop = world_unlocked().loop_thread;
+    return !loop || *loop == std::this_thread::get_id();
+}
 
 Failure shell_create_window(const WindowOptions& options) {
     record("create_window " + options.label);

@@ -439,6 +439,18 @@ test("drawStroke: halo first, then the line, with minimum widths", () => {
   }
 });
 
+test("a malformed point from a peer is skipped instead of breaking the frame", () => {
+  const bad = [[0.1, 0.1], null, "x", [0.3, 0.3]];
+  for (const tool of ["pen", "hl", "arrow", "rect"]) {
+    const ctx = recordingContext();
+    Z.drawStroke(ctx, { tool, color: "#fff", w: 0.006, pts: bad }, 100, 100, 1);
+    assert.ok(strokes(ctx).length > 0, tool);
+  }
+  const scene = Z.createScene({ labels: true });
+  scene.apply({ t: "s", id: "a", n: "Ann", pts: [[0.5, 0.5], undefined] }, 0);
+  assert.doesNotThrow(() => scene.draw(recordingContext(), 100, 100, 0));
+});
+
 test("drawStroke draws nothing at zero opacity or without an outline", () => {
   const cases = [
     [{ tool: "pen", pts: [[0, 0]] }, 0],

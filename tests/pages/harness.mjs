@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
 import { readFileSync } from "node:fs";
 import http from "node:http";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const UI = new URL("../../ui/", import.meta.url);
@@ -74,8 +75,22 @@ export function startServer(options = {}) {
   });
 }
 
-export function launchBrowser() {
+function launchBrowser() {
   return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+}
+
+// One browser and one page server for all tests of a file, started before the first test.
+export function browserSession() {
+  const session = {};
+  before(async () => {
+    session.browser = await launchBrowser();
+    session.server = await startServer();
+  });
+  after(async () => {
+    await session.browser.close();
+    session.server.close();
+  });
+  return session;
 }
 
 // Runs in the page before its scripts: records every command, optionally rejects some,

@@ -1,32 +1,22 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { closeClean, launchBrowser, openPage, pixel, startServer, strokesSent } from "./harness.mjs";
+import { test } from "node:test";
+import { browserSession, closeClean, openPage, pixel, strokesSent } from "./harness.mjs";
 
 const ID = /^o[0-9a-z]{1,7}[0-9a-z]{8,}$/;
 const RED_FRAME = [255, 59, 48];
 const BLUE_FRAME = [138, 180, 248];
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const session = browserSession();
 
 function openOverlay(options = {}) {
-  return openPage(browser, server, "index.html", options);
+  return openPage(session.browser, session.server, "index.html", options);
 }
 
-// With the clock paused at 1000 ms, timers and frames run only when the test says so.
+// Once the clock is paused, timers and frames run only when the test says so. The fake
+// clock flows from 0 while the page loads, so the pause lies well beyond any load time.
 async function openPaused(options = {}) {
   const opened = await openOverlay({ ...options, clock: true });
-  await opened.page.clock.pauseAt(1000);
+  await opened.page.clock.pauseAt(60000);
   return opened;
 }
 
@@ -147,12 +137,11 @@ const CLICKS = [
 
 for (const { tool, types, start } of CLICKS) {
   test(`a click without movement with the ${tool} tool`, async () => {
-    const opened = await openOverlay();
+    const opened = await openPaused();
     const { page } = opened;
     await setDraw(page, { on: true, tool, color: "#ffcc00", hlSize: 0.1 });
     await page.mouse.click(400, 300);
-    await waitForEnd(page);
-    await nextFrames(page);
+    await page.clock.runFor(32);
     const msgs = await strokesSent(opened);
     const centre = await pixel(page, 400, 300);
     await closeClean(opened);
@@ -337,12 +326,11 @@ test("messages queued before the page loaded are applied once, in order", async 
 });
 
 test("a pen stroke shows its colour over a dark halo", async () => {
-  const opened = await openOverlay();
+  const opened = await openPaused();
   const { page } = opened;
   await setDraw(page, { on: true, color: "#0a84ff" });
   await drag(page, [[100, 300], [300, 300], [500, 300]]);
-  await waitForEnd(page);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const rows = {};
   for (const y of [293, 297, 300, 302, 307]) rows[y] = await pixel(page, 300, y);
   await closeClean(opened);
@@ -358,11 +346,7 @@ test("a pen stroke shows its colour over a dark halo", async () => {
 test("an arrow points at its first point", async () => {
   const opened = await openOverlay({ viewport: { width: 800, height: 800 } });
   const { page } = opened;
-  await apply(
-    page,
-    { t: "s", id: "a", tool: "arrow", color: "#ffffff", w: 0.006, pts: [[0.5, 0.5], [0.25, 0.5]] },
-    { t: "e", id: "a" },
-  );
+  await apply(page, { t: "s", id: "a", tool: "arrow", color: "#ffffff", w: 0.006, pts: [[0.5, 0.5], [0.25, 0.5]] });
   await nextFrames(page);
   const probe = {};
   const spots = { shaft: [300, 400], tip: [398, 400], past: [406, 400], barb: [391, 395], otherBarb: [391, 404], mirror: [408, 395] };
@@ -434,9 +418,10 @@ test("the whole drawing fades out together and the frame loop stops", async () =
 
 test("the diagnostic frame: blue for 4000 ms by default, red while drawing", async () => {
   const cases = [
-    { msg: { t: "debug" }, drawing: false, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
-    { msg: { t: "debug", ms: 0 }, drawing: false, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
-    { msg: { t: "debug", ms: 1000 }, drawing: false, shownAt: 990, goneAt: 1020, color: BLUE_FRAME },
+    { msg: { t: "debug" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 0 }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 1000 }, shownAt: 990, goneAt: 1020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: "50" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
   ];
   for (const { msg, shownAt, goneAt, color } of cases) {
     const opened = await openPaused();
@@ -493,7 +478,7 @@ test("live cursors: drawn at their tip, removed on leave, faded after 3000 ms id
   assert.equal(gone, true);
 });
 
-test("the highlighter's I-beam follows the hovering pointer", async () => {
+test("the highlighter's I-beam follows the hovering pointer and reappears where a stroke ended", async () => {
   const opened = await openOverlay();
   const { page } = opened;
   await setDraw(page, { on: true, tool: "hl", hlSize: 0.1, color: "#ffcc00" });
@@ -501,18 +486,26 @@ test("the highlighter's I-beam follows the hovering pointer", async () => {
   await nextFrames(page);
   const stem = await pixel(page, 400, 280);
   const beyond = await pixel(page, 400, 340);
+  await drag(page, [[200, 300], [600, 300]]);
+  await waitForEnd(page);
+  await nextFrames(page);
+  const serifAtRelease = await pixel(page, 608, 270);
   await closeClean(opened);
   near(stem, [255, 204, 0, 255], 2, "stem");
   assert.equal(beyond[3], 0);
+  assert.ok(serifAtRelease[0] > 200 && serifAtRelease[3] > 200, `serif at the release point: ${serifAtRelease}`);
 });
 
 // ---- self-test and the bridge ----
 
 test("the self-test turns drawing on, draws one green line and reports done", async () => {
-  const opened = await openOverlay({ echo: "zebDraw" });
+  const opened = await openPaused({ echo: "zebDraw" });
   const { page } = opened;
-  await page.evaluate(() => window.zebSelfTest());
-  await nextFrames(page);
+  await page.evaluate(() => {
+    window.__selfTest = window.zebSelfTest();
+  });
+  await page.clock.runFor(700);
+  await page.evaluate(() => window.__selfTest);
   const calls = await opened.calls();
   const green = await pixel(page, 400, 300);
   await closeClean(opened);
@@ -532,12 +525,11 @@ test("the self-test turns drawing on, draws one green line and reports done", as
 });
 
 test("a refused command is logged with [ZEB] and drawing goes on locally", async () => {
-  const opened = await openOverlay({ reject: ["cmd_stroke"] });
+  const opened = await openPaused({ reject: ["cmd_stroke"] });
   const { page } = opened;
   await setDraw(page, { on: true, color: "#ffffff" });
   await page.mouse.click(300, 300);
-  await waitForEnd(page);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const dot = await pixel(page, 300, 300);
   await closeClean(opened);
   near(dot, [255, 255, 255, 255], 1, "local dot");
@@ -545,11 +537,11 @@ test("a refused command is logged with [ZEB] and drawing goes on locally", async
 });
 
 test("without the bridge the page draws and complains about nothing", async () => {
-  const opened = await openOverlay({ bridge: false });
+  const opened = await openPaused({ bridge: false });
   const { page } = opened;
   await setDraw(page, { on: true, color: "#ffffff" });
   await page.mouse.click(300, 300);
-  await nextFrames(page);
+  await page.clock.runFor(32);
   const dot = await pixel(page, 300, 300);
   await page.mouse.move(350, 300);
   await page.mouse.wheel(0, -100);

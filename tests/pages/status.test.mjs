@@ -1,23 +1,12 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { closeClean, inlineScripts, launchBrowser, openPage, readUi, startServer } from "./harness.mjs";
+import { test } from "node:test";
+import { browserSession, closeClean, inlineScripts, openPage, readUi, startServer } from "./harness.mjs";
 
 const GREEN = "rgb(24, 128, 56)";
 const RED = "rgb(197, 34, 31)";
 const WEIRD_PATH = "/home/a&b/<ZEBOverlay>/x.json";
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const session = browserSession();
 
 function withStatus(record) {
   return {
@@ -90,6 +79,11 @@ const CASES = [
     },
   },
   {
+    name: "a record with nothing but ok",
+    init: withStatus({ ok: true }),
+    want: { headClass: "ok", headText: "\u2713 ", headColor: GREEN, items: [], notes: [], children: ["P", "UL"] },
+  },
+  {
     name: "page opened without a status record",
     init: null,
     want: { headClass: "err", headText: "\u2717 Neznámý stav", headColor: RED, items: [], notes: [], children: ["P", "UL"] },
@@ -98,7 +92,7 @@ const CASES = [
 
 for (const { name, init, want } of CASES) {
   test(`status page: ${name}`, async () => {
-    const opened = await openPage(browser, server, "status.html", init ? { init } : {});
+    const opened = await openPage(session.browser, session.server, "status.html", init ? { init } : {});
     const got = await rendered(opened.page);
     await closeClean(opened);
     assert.equal(got.heading, "\u270F\uFE0F Quorvel Overlay");
@@ -110,7 +104,7 @@ for (const { name, init, want } of CASES) {
 }
 
 test("status page: notes are grey and smaller than the body text", async () => {
-  const opened = await openPage(browser, server, "status.html", {
+  const opened = await openPage(session.browser, session.server, "status.html", {
     init: withStatus({ ok: true, title: "x", lines: [], notes: ["n"] }),
   });
   const style = await opened.page.evaluate(() => {
@@ -129,7 +123,7 @@ test("status page has exactly one inline script, without attributes", () => {
 
 test("an inline script left out of the policy is refused and noticed", async () => {
   const strict = await startServer({ inlineHash: false });
-  const opened = await openPage(browser, strict, "status.html");
+  const opened = await openPage(session.browser, strict, "status.html");
   const empty = await opened.page.evaluate(() => document.getElementById("out").childElementCount === 0);
   const violations = await opened.violations();
   await opened.close();

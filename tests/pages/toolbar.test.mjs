@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { closeClean, launchBrowser, openPage, startServer } from "./harness.mjs";
+import { test } from "node:test";
+import { browserSession, closeClean, openPage } from "./harness.mjs";
 
 const COLORS = ["#ff3b30", "#ffcc00", "#34c759", "#0a84ff", "#bf5af2", "#ffffff"];
 const DEFAULT_STATE = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
@@ -20,21 +20,10 @@ const COLLAPSED = { width: 48, height: 48 };
 const EXPANDED = { width: 208, height: 48 };
 const WITH_PALETTE = { width: 208, height: 232 };
 
-let browser;
-let server;
-
-before(async () => {
-  browser = await launchBrowser();
-  server = await startServer();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+const session = browserSession();
 
 function openToolbar(options = {}) {
-  return openPage(browser, server, "toolbar.html", { viewport: { width: 400, height: 300 }, ...options });
+  return openPage(session.browser, session.server, "toolbar.html", { viewport: { width: 400, height: 300 }, ...options });
 }
 
 const SELECTORS = {

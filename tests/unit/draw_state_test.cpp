@@ -25,6 +25,15 @@ TEST(DrawStateJson, ReadsBackWhatItWrites) {
     EXPECT_EQ(read_ok(draw_state_json(state)), state);
 }
 
+TEST(DrawStateJson, BytesThatAreNotUtf8AreReplacedNotThrown) {
+    DrawState state;
+    state.tool = "pen\xff";
+    EXPECT_EQ(
+        draw_state_json(state),
+        "{\"on\":false,\"tool\":\"pen\xEF\xBF\xBD\",\"color\":\"#ff3b30\",\"headAtStart\":true,"
+        "\"hlSize\":0.05}");
+}
+
 TEST(DrawStateRead, MissingMembersTakeTheDefaults) {
     DrawState on_only = read_ok(R"({"on":true})");
     EXPECT_EQ(on_only, (DrawState{true, "pen", "#ff3b30", true, 0.05}));

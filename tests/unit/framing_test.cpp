@@ -28,6 +28,12 @@ struct Reader : test::HostFixture {
         state = make_host_state(output.write);
     }
 
+    void TearDown() override {
+        input.close_write();
+        if (thread.joinable()) thread.join();
+        HostFixture::TearDown();
+    }
+
     void start() {
         thread = std::thread([this] { run_reader(state, input.read); });
     }
@@ -39,6 +45,7 @@ struct Reader : test::HostFixture {
 
     // Waits for the reader to end, then the host's output frames.
     std::vector<std::string> finish() {
+        input.close_write();
         thread.join();
         output.close_write();
         return test::read_all_frames(output.read);
@@ -74,12 +81,9 @@ TEST_F(Reader, LargestFrameIsAcceptedInclusive) {
     std::string body = R"({"t":"debug"})";
     body.resize(kMaxFrameBody, ' ');
     start();
-    std::thread writer([&] {
-        write(frame(body) + frame(R"({"t":"clear"})"));
-        input.close_write();
-    });
-    finish();
+    std::thread writer([&] { write(frame(body) + frame(R"({"t":"clear"})")); });
     writer.join();
+    finish();
     EXPECT_EQ(queued(), (std::vector<std::string>{R"({"t":"debug"})", R"({"t":"clear"})"}));
 }
 

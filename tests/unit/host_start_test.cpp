@@ -27,6 +27,12 @@ struct HostStart : test::HostFixture {
         return host_start_with(demo, HostIo{input.read, output.write, [](int) {}}, thread);
     }
 
+    void TearDown() override {
+        input.close_write();
+        if (thread.joinable()) thread.join();
+        HostFixture::TearDown();
+    }
+
     // Starts in host mode and waits for the reader's hello.
     void start_and_greet() {
         ASSERT_FALSE(start());

@@ -298,13 +298,11 @@ TEST_F(Share, FollowerTracksHidesShowsAndStopsOnTheNextShare) {
         EXPECT_FALSE(state.draw->value.on);  // drawing stays off
     }
 
-    // Any share, even without a target, ends the follower.
+    // Any share, even without a target, ends the follower: join_followers returns only once
+    // every follower has ended.
     share(0, 0, "browser", std::nullopt);
     join_followers();
-    fake::clear_calls();
-    add_window(42, {500, 500, 800, 600});
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFollowIntervalMs));
-    EXPECT_TRUE(fake::calls().empty());
+    EXPECT_FALSE(fake::window("overlay")->visible);
 }
 
 }  // namespace

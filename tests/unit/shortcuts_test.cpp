@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +195,36 @@ TEST_F(Shortcuts, ConcurrentReRegistrationsAndPressesStayConsistent) {
     std::lock_guard lock(state.registered->mutex);
     EXPECT_EQ(state.registered->value.size(), on ? 10u : 1u);
     fake::with_world([&](fake::World& w) { EXPECT_EQ(w.hotkeys.size(), on ? 10u : 1u); });
+}
+
+TEST_F(Shortcuts, LoopThreadNeverWaitsForARegistrationInFlight) {
+    // Another thread's re-registration waits inside the service for the event loop; the loop
+    // thread asking for a re-registration meanwhile must not wait for it in turn.
+    std::promise<void> inside;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> first{true};
+    fake::with_world([&](fake::World& w) {
+        w.loop_thread = std::this_thread::get_id();
+        w.on_hotkey_register = [&, released](const Hotkey&) {
+            if (first.exchange(false)) {
+                inside.set_value();
+                released.wait();
+            }
+        };
+    });
+    std::thread reader([&] { register_shortcuts(state, false); });
+    inside.get_future().wait();
+    register_shortcuts(state, true);  // returns at once: posted for the holder
+    release.set_value();
+    reader.join();
+    // The holder served the posted request after its own: drawing shortcuts are registered.
+    std::lock_guard lock(state.registered->mutex);
+    EXPECT_EQ(state.registered->value.size(), 10u);
+    auto lines = log_lines();
+    EXPECT_EQ(lines.front(), "shortcut toggle = Ctrl+Alt+KeyD -> ok");
+    EXPECT_EQ(lines[1], "shortcut toggle unregistered");
+    EXPECT_EQ(lines.size(), 12u);
 }
 
 }  // namespace
