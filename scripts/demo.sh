@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 if [ -z "${ZEB_DEMO_INNER:-}" ]; then
   ./scripts/install-deps.sh
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_LINUX_PLATFORM=ON -DZEB_TSAN=OFF
   cmake --build build -j"$(nproc)" --target zeb-overlay
   if [ -z "${DISPLAY:-}" ]; then ZEB_DEMO_INNER=1 exec tests/x11-session.sh "$0" "$@"; fi
 fi

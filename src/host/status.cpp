@@ -61,9 +61,9 @@ Failure host_start_with(const std::optional<DemoRequest>& demo, const HostIo& io
 }
 
 Failure host_start(const std::optional<DemoRequest>& demo) {
-    system_binary_stdio();
+    auto channel = system_take_message_channel();
     std::thread thread;
-    auto failure = host_start_with(demo, HostIo{stdin, stdout, sleep_real}, thread);
+    auto failure = host_start_with(demo, HostIo{channel.in, channel.out, sleep_real}, thread);
     if (thread.joinable()) thread.detach();
     return failure;
 }

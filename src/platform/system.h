@@ -3,6 +3,7 @@
 // The operating system: folders, the executable, the environment, the clock, files.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,8 +30,15 @@ Failure system_write_file(const std::filesystem::path& file, std::string_view by
 Failure system_remove_file(const std::filesystem::path& file);
 // Appends the bytes to the file, creating it readable only by the user; never follows a link.
 Failure system_append_file(const std::filesystem::path& file, std::string_view bytes);
-// Standard input and output carry raw bytes.
-void system_binary_stdio();
+// The native-messaging channel: standard input and output as raw byte streams held by this
+// process alone. Child processes (the web views' helpers) write their output to standard error
+// instead, so nothing they print can corrupt a frame. A write to a closed channel fails instead
+// of ending the process. Call once, before any child process starts.
+struct MessageChannel {
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+};
+MessageChannel system_take_message_channel();
 // The text of an operating-system error: its message, then " (os error N)".
 std::string system_error_text(int code);
 

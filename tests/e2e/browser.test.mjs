@@ -7,11 +7,9 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { program, root, waitFor } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const program = process.env.ZEB_OVERLAY ?? path.join(root, 'build/src/platform/linux/zeb-overlay');
 const extensionDir = path.join(root, 'tests/e2e/fixture-extension');
 const hostName = 'cz.quorvel.zeb_overlay';
 
@@ -22,16 +20,8 @@ function extensionId(dir) {
   return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join('');
 }
 
-async function waitFor(condition, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
 // Runs the program by hand in a fresh HOME and waits until the manifest and the Chromium link
-// exist; the status window is then left to the end of the run.
+// exist. The caller ends that run: its status window is not what this test looks at.
 async function registerIn(home) {
   const env = { ...process.env, HOME: home, TMPDIR: home };
   delete env.XDG_CONFIG_HOME;

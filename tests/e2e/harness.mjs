@@ -35,19 +35,18 @@ export function start(args = [origin], extraEnv = {}) {
   const env = { ...process.env, TMPDIR: tmp, ...extraEnv };
   delete env.XDG_RUNTIME_DIR;
   const child = spawn(program, args, { env, stdio: ['pipe', 'pipe', 'pipe'] });
-  const run = { child, tmp, raw: Buffer.alloc(0), frames: [], stderr: '' };
+  const run = { child, tmp, raw: Buffer.alloc(0), parsed: 0, frames: [], stderr: '' };
   run.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   child.stdin.on('error', () => {});
   child.stderr.on('data', (chunk) => (run.stderr += chunk));
+  // `raw` keeps every byte the program wrote; `parsed` is how far it has been read as frames.
   child.stdout.on('data', (chunk) => {
     run.raw = Buffer.concat([run.raw, chunk]);
-    for (let at = 0; ; ) {
-      if (run.raw.length - at < 4) break;
-      const length = run.raw.readUInt32LE(at);
-      if (run.raw.length - at - 4 < length) break;
-      run.frames.push(JSON.parse(run.raw.subarray(at + 4, at + 4 + length).toString('utf8')));
-      at += 4 + length;
-      run.parsed = at;
+    while (run.raw.length - run.parsed >= 4) {
+      const end = run.parsed + 4 + run.raw.readUInt32LE(run.parsed);
+      if (run.raw.length < end) break;
+      run.frames.push(JSON.parse(run.raw.subarray(run.parsed + 4, end).toString('utf8')));
+      run.parsed = end;
     }
   });
   run.send = (message) => child.stdin.write(frame(message));

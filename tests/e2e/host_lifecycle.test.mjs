@@ -29,6 +29,8 @@ for (const [name, end] of endings) {
     ]);
     if (exit === 'still running') await host.stop();
     assert.deepEqual(exit, { code: 0, signal: null });
+    // Nothing but the hello: the host says no goodbye on any of these.
+    assert.deepEqual(host.frames, [{ t: 'hello', version: '0.4.1' }]);
     assert.equal(host.stderr.includes('failed'), false, host.stderr);
   });
 }

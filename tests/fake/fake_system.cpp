@@ -79,7 +79,9 @@ Failure system_append_file(const std::filesystem::path& file, std::string_view b
     return std::nullopt;
 }
 
-void system_binary_stdio() {}
+MessageChannel system_take_message_channel() {
+    return {stdin, stdout};
+}
 
 std::string system_error_text(int code) {
     return "error " + std::to_string(code) + " (os error " + std::to_string(code) + ")";

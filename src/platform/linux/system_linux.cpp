@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -114,10 +115,39 @@ Failure system_append_file(const std::filesystem::path& file, std::string_view b
     return write_and_close(fd, bytes);
 }
 
-// Standard streams carry bytes unchanged here already. A closed output pipe must fail the write
-// rather than kill the process, so the broken-pipe signal is ignored.
-void system_binary_stdio() {
+namespace {
+
+// Moves the stream to a descriptor that closes on exec and points its old descriptor at
+// `replacement`, which is what child processes inherit; keeps the stream where that fails.
+std::FILE* move_stream(std::FILE* stream, int replacement, const char* mode) {
+    int old_fd = ::fileno(stream);
+    int moved = ::fcntl(old_fd, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return stream;
+    std::FILE* file = ::fdopen(moved, mode);
+    if (file == nullptr) {
+        ::close(moved);
+        return stream;
+    }
+    if (::dup2(replacement, old_fd) < 0) {
+        std::fclose(file);
+        return stream;
+    }
+    return file;
+}
+
+}  // namespace
+
+// Standard streams carry bytes unchanged here already.
+MessageChannel system_take_message_channel() {
     std::signal(SIGPIPE, SIG_IGN);
+    MessageChannel channel{stdin, stdout};
+    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        channel.in = move_stream(stdin, null, "rb");
+        ::close(null);
+    }
+    channel.out = move_stream(stdout, STDERR_FILENO, "wb");
+    return channel;
 }
 
 std::string system_error_text(int code) {
