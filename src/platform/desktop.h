@@ -23,8 +23,8 @@ struct ScreenRect {
 };
 
 struct Monitor {
-    std::string name;     // "DISPLAY1", "HDMI-1"
-    int64_t handle = 0;   // the identity a browser reports for a shared screen
+    std::string name;    // "DISPLAY1", "HDMI-1"
+    int64_t handle = 0;  // the identity a browser reports for a shared screen
     ScreenRect rect;
     bool primary = false;
 };

@@ -47,16 +47,16 @@ struct World {
     std::vector<std::string> calls;
     std::map<std::string, Window> windows;
     std::optional<Tray> tray;
-    std::vector<Hotkey> hotkeys;  // registered now
+    std::vector<Hotkey> hotkeys;                                   // registered now
     std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
-    std::optional<int> exit_code;  // the last exit request
-    std::map<std::filesystem::path, std::string> files;  // written by system_write_file
+    std::optional<int> exit_code;                                  // the last exit request
+    std::map<std::filesystem::path, std::string> files;            // written by system_write_file
 
     // Scripted answers.
     std::vector<Monitor> monitors;
     std::map<int64_t, ScreenRect> foreign_windows;  // id → frame
     std::set<int64_t> minimised_windows;
-    Failure window_creation_failure;  // every creation fails with it while set
+    Failure window_creation_failure;           // every creation fails with it while set
     std::optional<double> scale_factor = 1.0;  // of new windows; none: unreadable
     bool size_unreadable = false;
     bool position_unreadable = false;
@@ -71,7 +71,7 @@ struct World {
     Failure append_failure;
     Failure create_dirs_failure;
     Failure write_failure;
-    Failure build_failure;  // shell_build fails with it
+    Failure build_failure;                       // shell_build fails with it
     std::optional<std::string> failing_browser;  // registration of this browser fails
     std::map<std::string, std::string> env;
     std::optional<std::filesystem::path> temp_dir;

@@ -64,7 +64,8 @@ Failure shell_create_window(const WindowOptions& options) {
     auto lock = lock_world();
     auto& world = world_unlocked();
     if (world.window_creation_failure) return world.window_creation_failure;
-    if (options.owner && !world.windows.contains(*options.owner)) return "no owner " + *options.owner;
+    if (options.owner && !world.windows.contains(*options.owner))
+        return "no owner " + *options.owner;
     fake::Window window;
     window.options = options;
     window.native = 1000 + world.windows.size();

@@ -14,7 +14,9 @@ std::unique_lock<std::recursive_mutex> lock_world() {
     return std::unique_lock<std::recursive_mutex>(world_mutex);
 }
 
-World& world_unlocked() { return the_world; }
+World& world_unlocked() {
+    return the_world;
+}
 
 void record(std::string call) {
     auto lock = lock_world();
