@@ -26,17 +26,17 @@ bool read_exact(std::FILE* in, char* data, std::size_t n) {
 
 void send_message(const HostState& state, const nlohmann::json& message) {
     std::lock_guard lock(state.out->mutex);
-    auto body = try_json_text(message);
-    if (!body || body->size() > UINT32_MAX) return;
+    auto serialized = try_json_text(message);
+    if (!serialized || serialized->size() > UINT32_MAX) return;
+    const std::string& body = *serialized;
     std::FILE* out = state.out->file;
     if (out == nullptr) return;
-    auto n = static_cast<uint32_t>(body->size());
+    auto n = static_cast<uint32_t>(body.size());
     const std::array<unsigned char, 4> prefix{
         static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF),
         static_cast<unsigned char>((n >> 16) & 0xFF), static_cast<unsigned char>((n >> 24) & 0xFF)};
     bool ok = std::fwrite(prefix.data(), 1, prefix.size(), out) == prefix.size() &&
-              std::fwrite(body->data(), 1, body->size(), out) == body->size() &&
-              std::fflush(out) == 0;
+              std::fwrite(body.data(), 1, body.size(), out) == body.size() && std::fflush(out) == 0;
     // The error is discarded; the next message starts afresh.
     if (!ok) std::clearerr(out);
 }
