@@ -124,7 +124,10 @@ TEST(Tray, AnotherProcessFindsTheIconWhereverTheProgramRuns) {
     ASSERT_FALSE(shell_tray_create(options));
     const std::string path = "/org/ayatana/NotificationItem/icontray";
     std::optional<std::string> theme;
-    ASSERT_TRUE(eventually([&] { return (theme = indicator_property(path, "IconThemePath")); }));
+    ASSERT_TRUE(eventually([&] {
+        theme = indicator_property(path, "IconThemePath");
+        return theme.has_value();
+    }));
     auto name = indicator_property(path, "IconName");
     ASSERT_TRUE(name);
     // The test binary is installed nowhere: the folder is one the program wrote itself.
