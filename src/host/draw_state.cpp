@@ -80,10 +80,12 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-// The shortest text that reads back as the same value; whole numbers keep a ".0".
+// The shortest text that reads back as the same value, never in exponent form; whole numbers
+// keep a ".0".
 std::string shortest(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // The longest such form is 327 characters: "-0.", 323 zeros and a 5 (the smallest subnormal).
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);
     if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
     return text;

@@ -13,7 +13,7 @@ HostState make_host_state(std::FILE* out) {
     state.capturable = system_env("ZEB_CAPTURABLE").has_value();
     state.status_item = std::make_shared<Locked<std::optional<TrayItemRef>>>();
     state.draw = std::make_shared<Locked<DrawState>>();
-    state.toolbar_label = std::make_shared<Locked<std::string>>();
+    state.toolbar_label = std::make_shared<Locked<std::optional<std::string>>>();
     state.selftest = system_env("ZEB_SELFTEST").has_value();
     state.keys = std::make_shared<Locked<KeyMap>>();
     state.keys->value = default_key_map();

@@ -58,7 +58,8 @@ struct HostState {
     bool capturable = false;
     std::shared_ptr<Locked<std::optional<TrayItemRef>>> status_item;
     std::shared_ptr<Locked<DrawState>> draw;
-    std::shared_ptr<Locked<std::string>> toolbar_label;
+    // The share label the toolbar was last placed for; none before the first placement.
+    std::shared_ptr<Locked<std::optional<std::string>>> toolbar_label;
     bool selftest = false;
     std::shared_ptr<Locked<KeyMap>> keys;
     std::shared_ptr<Locked<RegisteredShortcuts>> registered;

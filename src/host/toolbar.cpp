@@ -21,6 +21,7 @@ void place_toolbar(const HostState& state, const std::string& label, const Scree
     }
     {
         std::lock_guard lock(state.toolbar_label->mutex);
+        // The first share with a target always places it, also one without a label.
         if (state.toolbar_label->value != label) {
             state.toolbar_label->value = label;
             auto size = shell_size(kToolbarLabel);

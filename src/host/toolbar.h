@@ -13,8 +13,8 @@ namespace zeb {
 // The toolbar's margin from the target's left and bottom edges, in logical units.
 inline constexpr double kToolbarMargin = 16;
 
-// Creates the toolbar if needed, moves it to the target's bottom-left corner when the label
-// differs from the last placed one, and shows it.
+// Creates the toolbar if needed, moves it to the target's bottom-left corner on the first call
+// and whenever the label differs from the last placed one, and shows it.
 void place_toolbar(const HostState& state, const std::string& label, const ScreenRect& rect);
 // show_topmost on the toolbar, if it exists.
 void show_toolbar();

@@ -40,7 +40,8 @@ void desktop_set_tool_window(NativeWindow window);
 void desktop_exclude_from_capture(NativeWindow window);
 // Shows the window above all others without taking focus.
 void desktop_show_topmost(NativeWindow window);
-// Pointer input passes through the window (true) or reaches it (false).
+// Pointer input passes through the window (true) or reaches it (false). Either way the window
+// is raised above all others and kept there, without being shown or focused.
 void desktop_set_click_through(NativeWindow window, bool through);
 
 }  // namespace zeb

@@ -96,6 +96,18 @@ TEST(DrawStateLog, RendersFieldsWithShortestNumbers) {
             Case{
                 {true, "", "", true, -3},
                 R"(DrawState { on: true, tool: "", color: "", head_at_start: true, hl_size: -3.0 })"},
+            Case{
+                {true, "hl", "red", true, 0.0001},
+                R"(DrawState { on: true, tool: "hl", color: "red", head_at_start: true, hl_size: 0.0001 })"},
+            Case{
+                {true, "hl", "red", true, 100000},
+                R"(DrawState { on: true, tool: "hl", color: "red", head_at_start: true, hl_size: 100000.0 })"},
+            Case{
+                {true, "hl", "red", true, -2.5e-7},
+                R"(DrawState { on: true, tool: "hl", color: "red", head_at_start: true, hl_size: -0.00000025 })"},
+            Case{
+                {true, "hl", "red", true, 1e21},
+                R"(DrawState { on: true, tool: "hl", color: "red", head_at_start: true, hl_size: 1000000000000000000000.0 })"},
         }) {
         EXPECT_EQ(draw_state_log_text(state), text);
     }

@@ -127,7 +127,7 @@ TEST_F(Toolbar, PlacedAtTheBottomLeftCorner) {
                                     {{0, 0, 1920, 1080}, 1.25, 20, 1000}}) {
         fake::reset();
         with_scale(c.scale);
-        state.toolbar_label->value.clear();
+        state.toolbar_label->value.reset();
         place_toolbar(state, "screen:1:0", c.rect);
         auto toolbar = fake::window("toolbar");
         ASSERT_TRUE(toolbar);
@@ -161,10 +161,25 @@ TEST_F(Toolbar, CreatedWithItsOptionsAndFallbacks) {
     EXPECT_EQ(toolbar->position.y, 1016);  // height 48
 }
 
+TEST_F(Toolbar, TheFirstShareAlwaysPlacesIt) {
+    for (std::string label : {"", "screen:1:0"}) {
+        fake::reset();
+        state.toolbar_label->value.reset();
+        place_toolbar(state, label, {0, 0, 1920, 1080});
+        EXPECT_EQ(calls_with("set_position"),
+                  std::vector<std::string>{"set_position toolbar 16 1016"})
+            << label;
+        EXPECT_TRUE(fake::window("toolbar")->visible);
+        EXPECT_EQ(state.toolbar_label->value, std::optional<std::string>(label));
+        // The same label again, empty or not, leaves it where it is.
+        fake::clear_calls();
+        place_toolbar(state, label, {100, 0, 1920, 1080});
+        EXPECT_TRUE(calls_with("set_position").empty()) << label;
+        EXPECT_TRUE(fake::window("toolbar")->visible);
+    }
+}
+
 TEST_F(Toolbar, LabelDecidesWhetherToMove) {
-    place_toolbar(state, "", {0, 0, 1920, 1080});  // the stored label starts empty: not placed
-    EXPECT_TRUE(calls_with("set_position").empty());
-    EXPECT_TRUE(fake::window("toolbar")->visible);
     place_toolbar(state, "window:5:0", {0, 0, 1920, 1080});
     (void)shell_set_position("toolbar", {700, 300});  // the presenter drags it
     fake::clear_calls();
@@ -172,14 +187,14 @@ TEST_F(Toolbar, LabelDecidesWhetherToMove) {
     EXPECT_EQ(fake::window("toolbar")->position.x, 700);
     place_toolbar(state, "screen:2:0", {1920, 0, 1920, 1080});
     EXPECT_EQ(fake::window("toolbar")->position.x, 1936);
-    EXPECT_EQ(state.toolbar_label->value, "screen:2:0");
+    EXPECT_EQ(state.toolbar_label->value, std::optional<std::string>("screen:2:0"));
 }
 
 TEST_F(Toolbar, CreationFailureIsSilentAndRetried) {
     fake::with_world([](fake::World& w) { w.window_creation_failure = "nope"; });
     place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
     EXPECT_EQ(fake::calls(), std::vector<std::string>{"create_window toolbar"});
-    EXPECT_EQ(state.toolbar_label->value, "");
+    EXPECT_FALSE(state.toolbar_label->value);
     fake::with_world([](fake::World& w) { w.window_creation_failure.reset(); });
     place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
     EXPECT_TRUE(fake::window("toolbar"));

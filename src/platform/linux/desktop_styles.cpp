@@ -27,6 +27,13 @@ void change_native(NativeWindow native, F change) {
     });
 }
 
+// Keep-above puts the window in the window manager's top layer; the raise puts it on top of the
+// others there.
+void keep_on_top(GtkWindow* w) {
+    gtk_window_set_keep_above(w, TRUE);
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
+}
+
 }  // namespace
 
 void desktop_set_tool_window(NativeWindow window) {
@@ -51,7 +58,10 @@ void desktop_show_topmost(NativeWindow window) {
 }
 
 void desktop_set_click_through(NativeWindow window, bool through) {
-    change_native(window, [through](GtkWindow* w) { gtk::set_click_through(w, through); });
+    change_native(window, [through](GtkWindow* w) {
+        gtk::set_click_through(w, through);
+        keep_on_top(w);
+    });
 }
 
 }  // namespace zeb

@@ -17,14 +17,27 @@
 
 namespace zeb::gtk {
 
+// A change of geometry that the X server has not answered yet: `serial` is the X request that
+// carried it. A window manager may adjust the change, and the user may move the window at any
+// time, so the answer (the window's next configure notification that the server sent after
+// that request) ends the request's term.
+template <class T>
+struct Requested {
+    T value;
+    unsigned long serial = 0;
+};
+
 struct ShellWindow {
     WindowOptions options;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    // Asked for but not yet confirmed by the window manager; a query answers with these, so a
-    // read right after a change sees the change.
-    std::optional<PhysicalPosition> pending_position;
-    std::optional<PhysicalSize> pending_size;
+    // A query answers with these while they are unanswered, so a read right after a change sees
+    // the change; afterwards with the window's real geometry.
+    std::optional<Requested<PhysicalPosition>> requested_position;
+    std::optional<Requested<PhysicalSize>> requested_size;
+    // What the window manager is told of the window's size and placement.
+    GdkGeometry geometry{};
+    GdkWindowHints hints{};
 };
 
 struct Shell {
@@ -46,6 +59,14 @@ Shell& shell();
 ShellWindow* find_window(const std::string& label);
 // Our own window with the X11 id, on the loop thread; null when there is none.
 GtkWindow* find_native_window(NativeWindow native);
+// The serial of the last request sent to the X server on the loop thread's connection.
+unsigned long last_request_serial();
+// Sizes the window in logical units. One that the user may not resize is held at its size by
+// equal minimum and maximum hints rather than by GTK's own non-resizable mode, which sizes a
+// window to what its web view would like: the size of the page's content, not the size asked for.
+void set_window_size(ShellWindow& w, int width, int height);
+// Tells the window manager that the window is placed by the program, not by the manager.
+void set_user_position(ShellWindow& w);
 
 // The scheme of the embedded pages: "zeb://app/index.html".
 inline constexpr const char* kPageScheme = "zeb";
@@ -62,5 +83,9 @@ void set_click_through(GtkWindow* window, bool through);
 
 // The application icon in its sizes, from the embedded resources.
 void install_default_icon();
+// A folder laid out as an icon theme search path ("hicolor/48x48/apps/zeb-overlay.png") that
+// holds the application icon, for icon look-ups in other processes; written on the first call,
+// after install_default_icon. None when nothing could be written.
+const std::optional<std::string>& icon_theme_folder();
 
 }  // namespace zeb::gtk

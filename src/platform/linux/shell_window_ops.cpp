@@ -66,10 +66,10 @@ Failure shell_set_position(const std::string& label, PhysicalPosition position) 
     return change_window(label, [position](ShellWindow& w) {
         int scale = scale_of(w);
         // Without the user-position hint a window manager places a window it maps on its own.
-        GdkGeometry unused{};
-        gtk_window_set_geometry_hints(w.window, nullptr, &unused, GDK_HINT_USER_POS);
+        gtk::set_user_position(w);
         gtk_window_move(w.window, position.x / scale, position.y / scale);
-        w.pending_position = position;
+        w.requested_position =
+            gtk::Requested<PhysicalPosition>{position, gtk::last_request_serial()};
     });
 }
 
@@ -78,16 +78,20 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
         int scale = scale_of(w);
         int width = to_logical(size.width, scale);
         int height = to_logical(size.height, scale);
-        // A window that the user may not resize takes its size from its view's request.
-        if (!w.options.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
-        gtk_window_resize(w.window, width, height);
-        w.pending_size = PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)};
+        gtk::set_window_size(w, width, height);
+        // The request goes to the X server now rather than with the next frame, so its serial
+        // is known.
+        gtk_container_check_resize(GTK_CONTAINER(w.window));
+        w.requested_size = gtk::Requested<PhysicalSize>{
+            PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)},
+            gtk::last_request_serial()};
     });
 }
 
 std::optional<PhysicalPosition> shell_position(const std::string& label) {
     return query_window<PhysicalPosition>(label, [](ShellWindow& w) {
-        if (w.pending_position) return *w.pending_position;
+        if (w.requested_position) return w.requested_position->value;
+        // A shown window's frame as the X server has it; a hidden one's place to be shown at.
         int x = 0;
         int y = 0;
         gtk_window_get_position(w.window, &x, &y);
@@ -98,7 +102,7 @@ std::optional<PhysicalPosition> shell_position(const std::string& label) {
 
 std::optional<PhysicalSize> shell_size(const std::string& label) {
     return query_window<PhysicalSize>(label, [](ShellWindow& w) {
-        if (w.pending_size) return *w.pending_size;
+        if (w.requested_size) return w.requested_size->value;
         int width = 0;
         int height = 0;
         gtk_window_get_size(w.window, &width, &height);

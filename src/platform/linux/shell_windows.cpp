@@ -29,6 +29,25 @@ GtkWindow* find_native_window(NativeWindow native) {
     return nullptr;
 }
 
+unsigned long last_request_serial() {
+    return XNextRequest(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) - 1;
+}
+
+void set_window_size(ShellWindow& w, int width, int height) {
+    if (!w.options.resizable) {
+        w.geometry.min_width = w.geometry.max_width = width;
+        w.geometry.min_height = w.geometry.max_height = height;
+        w.hints = GdkWindowHints(w.hints | GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+        gtk_window_set_geometry_hints(w.window, nullptr, &w.geometry, w.hints);
+    }
+    gtk_window_resize(w.window, width, height);
+}
+
+void set_user_position(ShellWindow& w) {
+    w.hints = GdkWindowHints(w.hints | GDK_HINT_USER_POS);
+    gtk_window_set_geometry_hints(w.window, nullptr, &w.geometry, w.hints);
+}
+
 }  // namespace gtk
 
 namespace {
@@ -95,7 +114,6 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
         gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
     }
     gtk_window_set_decorated(window, o.decorations);
-    gtk_window_set_resizable(window, o.resizable);
     gtk_window_set_keep_above(window, o.always_on_top);
     gtk_window_set_accept_focus(window, o.focused);
     gtk_window_set_focus_on_map(window, o.focused);
@@ -103,9 +121,6 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
     if (o.all_workspaces) gtk_window_stick(window);
     if (owner) gtk_window_set_transient_for(window, owner);
-    // A window the user may not resize takes its size from its view's request instead: a
-    // default size would also keep it from ever getting smaller.
-    if (o.resizable) gtk_window_set_default_size(window, logical(o.width), logical(o.height));
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -114,19 +129,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (w->options.on_page_loaded) w->options.on_page_loaded(w->options.label);
 }
 
-// The window manager has placed the window: pending changes it confirms are done.
-gboolean on_configured(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+// The X server reports the window's geometry: requests it had processed when it sent the
+// report have their answer, whatever the window manager made of them.
+GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
+    const auto* event = static_cast<const XEvent*>(native);
+    if (event->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
     auto* w = static_cast<ShellWindow*>(data);
-    int scale = gtk_widget_get_scale_factor(widget);
-    if (w->pending_position && w->pending_position->x == event->x * scale &&
-        w->pending_position->y == event->y * scale) {
-        w->pending_position.reset();
+    unsigned long processed = event->xconfigure.serial;
+    if (w->requested_position && processed >= w->requested_position->serial) {
+        w->requested_position.reset();
     }
-    if (w->pending_size && w->pending_size->width == uint32_t(event->width * scale) &&
-        w->pending_size->height == uint32_t(event->height * scale)) {
-        w->pending_size.reset();
-    }
-    return FALSE;
+    if (w->requested_size && processed >= w->requested_size->serial) w->requested_size.reset();
+    return GDK_FILTER_CONTINUE;
 }
 
 // The user closed the window. The last one closed ends the loop with 0.
@@ -158,18 +172,16 @@ Failure create_on_loop(const WindowOptions& options) {
     record->view = new_web_view(options);
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(record->window, options, owner);
-    if (!options.resizable) {
-        gtk_widget_set_size_request(GTK_WIDGET(record->view), logical(options.width),
-                                    logical(options.height));
-    }
+    gtk::set_window_size(*record, logical(options.width), logical(options.height));
     gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
     gtk_widget_show(GTK_WIDGET(record->view));
     g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
     g_signal_connect(record->window, "destroy", G_CALLBACK(on_destroyed), record.get());
-    g_signal_connect(record->window, "configure-event", G_CALLBACK(on_configured), record.get());
     gtk_widget_realize(GTK_WIDGET(record->window));
 
-    NativeWindow native = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(record->window)));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(record->window));
+    gdk_window_add_filter(gdk, on_x_event, record.get());
+    NativeWindow native = GDK_WINDOW_XID(gdk);
     std::string uri = std::string(gtk::kPageOrigin) + options.page;
     webkit_web_view_load_uri(record->view, uri.c_str());
     if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));

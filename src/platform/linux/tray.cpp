@@ -3,7 +3,6 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,19 +41,6 @@ Tray* find_tray(const std::string& id) {
     return it == trays().trays.end() ? nullptr : it->second.get();
 }
 
-// A desktop host of the indicator looks the icon up by name: where the program is installed
-// next to its icons (bin/ beside share/icons/), the indicator is pointed there.
-void point_at_installed_icons(AppIndicator* indicator) {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return;
-    auto icons = executable.parent_path().parent_path() / "share" / "icons";
-    if (std::filesystem::exists(icons / "hicolor" / "256x256" / "apps" / "zeb-overlay.png",
-                                error)) {
-        app_indicator_set_icon_theme_path(indicator, icons.c_str());
-    }
-}
-
 struct Activation {
     std::string tray_id;
     std::string item_id;
@@ -85,7 +71,11 @@ Failure create_on_loop(const TrayOptions& options) {
     tray->indicator =
         app_indicator_new(options.id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!tray->indicator) return "cannot create the tray icon " + options.id;
-    point_at_installed_icons(tray->indicator);
+    // A tray in another process looks the icon up by name; the folder holds it wherever the
+    // program runs from.
+    if (const auto& theme = gtk::icon_theme_folder()) {
+        app_indicator_set_icon_theme_path(tray->indicator, theme->c_str());
+    }
     app_indicator_set_title(tray->indicator, options.tooltip.c_str());
     app_indicator_set_menu(tray->indicator, GTK_MENU(menu));
     app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_ACTIVE);
