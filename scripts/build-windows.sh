@@ -29,7 +29,8 @@ cp build-windows/src/platform/windows/zeb-overlay.exe dist/windows/
 x86_64-w64-mingw32-strip dist/windows/zeb-overlay.exe
 
 # Only system DLLs: the C++ runtime and winpthread are linked in.
-allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|DWMAPI|msvcrt|ole32|api-ms-win-.*)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|dwmapi|msvcrt|ole32|api-ms-win-.*)\.dll$'
+shopt -s nocasematch
 x86_64-w64-mingw32-objdump -p dist/windows/zeb-overlay.exe | sed -n 's/^\s*DLL Name: //p' |
   while read -r dll; do
     if ! [[ "$dll" =~ $allowed ]]; then

@@ -2,8 +2,9 @@
 // icons belong to a hidden window of the loop thread, which receives their clicks and owns the
 // menu while it is open.
 
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <map>
 #include <memory>
