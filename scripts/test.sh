@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
-# under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium and the
-# end-to-end tests of the real program under Xvfb.
+# under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium, the
+# end-to-end tests of the real program under Xvfb, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +22,7 @@ TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --test-dir build-t
 
 tests/pages/run.sh
 tests/e2e/run.sh
+
+# Windows: the unit tests, the Win32 seams and the real program, cross-built and run under Wine.
+./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay
+ctest --test-dir build-windows --output-on-failure

@@ -10,7 +10,7 @@ using fake::world_unlocked;
 
 Failure browser_register_host(const Browser& browser, const std::string& host_name,
                               const std::filesystem::path& manifest) {
-    record("browser_register " + browser.name + " " + host_name + " " + manifest.string());
+    record("browser_register " + browser.name + " " + host_name + " " + manifest.generic_string());
     auto lock = lock_world();
     auto& world = world_unlocked();
     if (world.failing_browser == browser.name) return "access denied (os error 5)";

@@ -44,14 +44,14 @@ int64_t system_now_ms() {
 }
 
 Failure system_create_dirs(const std::filesystem::path& dir) {
-    fake::record("create_dirs " + dir.string());
+    fake::record("create_dirs " + dir.generic_string());
     auto lock = lock_world();
     return world_unlocked().create_dirs_failure;
 }
 
 // Kept in the world, so tests read the exact bytes without touching the disk.
 Failure system_write_file(const std::filesystem::path& file, std::string_view bytes) {
-    fake::record("write_file " + file.string());
+    fake::record("write_file " + file.generic_string());
     auto lock = lock_world();
     auto& world = world_unlocked();
     if (world.write_failure) return world.write_failure;
@@ -60,7 +60,7 @@ Failure system_write_file(const std::filesystem::path& file, std::string_view by
 }
 
 Failure system_remove_file(const std::filesystem::path& file) {
-    fake::record("remove_file " + file.string());
+    fake::record("remove_file " + file.generic_string());
     auto lock = lock_world();
     if (world_unlocked().files.erase(file) == 0) return "not found";
     return std::nullopt;

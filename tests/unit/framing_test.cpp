@@ -204,14 +204,18 @@ TEST_F(Sending, ConcurrentSendMessageFramesStayWhole) {
 }
 
 TEST_F(Sending, FailedWriteDropsTheMessageAndTheNextStartsAfresh) {
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     Pipe pipe;
     HostState broken = make_host_state(pipe.write);
     pipe.close_read();
     send_message(broken, {{"t", "status"}, {"ok", true}, {"info", std::string(100000, 'x')}});
     EXPECT_FALSE(std::ferror(pipe.write));
     // A read-only stream: every write fails.
-    std::FILE* read_only = std::fopen("/dev/null", "rb");
+    std::ofstream(dir / "read-only") << "";
+    std::FILE* read_only = std::fopen((dir / "read-only").string().c_str(), "rb");
+    ASSERT_NE(read_only, nullptr);
     HostState refused = make_host_state(read_only);
     send_message(refused, {{"t", "bye"}, {"reason", "user"}});
     EXPECT_FALSE(std::ferror(read_only));

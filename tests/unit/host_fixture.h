@@ -2,7 +2,12 @@
 
 // Shared by the host tests: a fresh fake world, a host state writing into a pipe, frame reading.
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +33,11 @@ struct Pipe {
 
     Pipe() {
         int fds[2];
+#ifdef _WIN32
+        EXPECT_EQ(::_pipe(fds, 1 << 16, _O_BINARY), 0);
+#else
         EXPECT_EQ(::pipe(fds), 0);
+#endif
         read = ::fdopen(fds[0], "rb");
         write = ::fdopen(fds[1], "wb");
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -17,9 +18,11 @@ class LogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeb-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zeb-log-" + std::to_string(std::random_device{}()) + "-" + info->name());
+        std::filesystem::remove_all(dir_);
+        ASSERT_TRUE(std::filesystem::create_directories(dir_));
         fake::with_world([&](fake::World& w) {
             w.temp_dir = dir_;
             w.now_ms = 1733000000123;

@@ -15,6 +15,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* kManifest = "/home/jana/.local/share/ZEBOverlay/cz.quorvel.zeb_overlay.json";
+// The manifest path as the system joins it: Windows puts its own separator between the parts.
+const std::string kManifestShown = (std::filesystem::path("/home/jana/.local/share") /
+                                    "ZEBOverlay" / "cz.quorvel.zeb_overlay.json")
+                                       .string();
 
 class Registration : public ::testing::Test {
   protected:
@@ -83,9 +87,9 @@ TEST_F(Registration, WritesTheManifestThenEveryBrowserInOrder) {
     });
     EXPECT_TRUE(record.ok);
     EXPECT_EQ(record.title, "Overlay je zaregistrovaný v prohlížeči");
-    EXPECT_THAT(record.lines, ElementsAre("Program: /opt/Přehled/zeb-overlay",
-                                          "Prohlížeče: Chrome, Edge, Chromium",
-                                          std::string("Manifest: ") + kManifest));
+    EXPECT_THAT(record.lines,
+                ElementsAre("Program: /opt/Přehled/zeb-overlay",
+                            "Prohlížeče: Chrome, Edge, Chromium", "Manifest: " + kManifestShown));
     EXPECT_THAT(
         record.notes,
         ElementsAre(
