@@ -18,7 +18,7 @@ shot="$PWD/artifacts/demo.png"
 rm -f "$shot"
 frames="$(mktemp)"
 trap 'rm -f "$frames"' EXIT
-build/src/platform/linux/zeb-overlay --demo </dev/null >"$frames" &
+build/zeb-overlay --demo </dev/null >"$frames" &
 demo=$!
 # The status frame follows the share. The page then loads and draws the strokes; the yellow
 # rectangle's top edge crosses the middle of the screen at a quarter of its height.

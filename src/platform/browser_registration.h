@@ -9,9 +9,9 @@
 
 namespace zeb {
 
+// Each implementation knows where the browser of this name looks.
 struct Browser {
-    std::string name;           // "Chrome"
-    std::string registry_base;  // "Software\\Google\\Chrome\\NativeMessagingHosts"
+    std::string name;  // "Chrome", "Edge", "Chromium"
 };
 
 // Points the browser's entry for host_name at the manifest, creating what is missing.

@@ -22,9 +22,9 @@ inline constexpr std::array<const char*, 2> EXTENSION_IDS = {
 
 // The browsers, in the order they are registered and listed.
 inline const std::array<Browser, 3> BROWSER_KEYS = {
-    Browser{"Chrome", "Software\\Google\\Chrome\\NativeMessagingHosts"},
-    Browser{"Edge", "Software\\Microsoft\\Edge\\NativeMessagingHosts"},
-    Browser{"Chromium", "Software\\Chromium\\NativeMessagingHosts"},
+    Browser{"Chrome"},
+    Browser{"Edge"},
+    Browser{"Chromium"},
 };
 
 // <user data>/ZEBOverlay/<HOST_NAME>.json, or the text of what is not set.

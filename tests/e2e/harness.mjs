@@ -7,10 +7,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const program =
-  process.env.ZEB_OVERLAY ?? path.join(root, 'build/src/platform/linux/zeb-overlay');
-export const origin = 'chrome-extension://abcdefghijklmnopabcdefghijklmnop/';
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const program = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
+export const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
 
 export async function waitFor(condition, what, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests of the real program, one file after another, in a virtual X11
 # desktop of their own (Xvfb, xcompmgr, openbox). Works without a display and without a
-# terminal, as root too. The program is build/src/platform/linux/zeb-overlay unless ZEB_OVERLAY
+# terminal, as root too. The program is build/zeb-overlay unless ZEB_OVERLAY
 # names another.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
