@@ -62,8 +62,7 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
     return change_window(label, [size](ShellWindow& w) {
         RECT frame{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
         AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_STYLE)),
-                                 FALSE,
-                                 static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE)),
+                                 FALSE, static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE)),
                                  GetDpiForWindow(w.hwnd));
         SetWindowPos(w.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                      kQuietly | SWP_NOMOVE);
@@ -71,18 +70,21 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
 }
 
 std::optional<PhysicalPosition> shell_position(const std::string& label) {
-    return query_window<PhysicalPosition>(label, [](ShellWindow& w) -> std::optional<PhysicalPosition> {
-        RECT frame{};
-        if (!GetWindowRect(w.hwnd, &frame)) return std::nullopt;
-        return PhysicalPosition{frame.left, frame.top};
-    });
+    return query_window<PhysicalPosition>(label,
+                                          [](ShellWindow& w) -> std::optional<PhysicalPosition> {
+                                              RECT frame{};
+                                              if (!GetWindowRect(w.hwnd, &frame))
+                                                  return std::nullopt;
+                                              return PhysicalPosition{frame.left, frame.top};
+                                          });
 }
 
 std::optional<PhysicalSize> shell_size(const std::string& label) {
     return query_window<PhysicalSize>(label, [](ShellWindow& w) -> std::optional<PhysicalSize> {
         RECT client{};
         if (!GetClientRect(w.hwnd, &client)) return std::nullopt;
-        return PhysicalSize{static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom)};
+        return PhysicalSize{static_cast<uint32_t>(client.right),
+                            static_cast<uint32_t>(client.bottom)};
     });
 }
 

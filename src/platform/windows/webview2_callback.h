@@ -14,7 +14,7 @@ namespace zeb::webview2 {
 
 template <class Interface, const IID& kIid, class First, class Second>
 class Callback final : public Interface {
-public:
+  public:
     using Function = std::function<HRESULT(First, Second)>;
 
     // The new object holds one reference, which the caller owns.
@@ -40,7 +40,7 @@ public:
         return function_(first, second);
     }
 
-private:
+  private:
     explicit Callback(Function function) : function_(std::move(function)) {}
     ~Callback() = default;
 

@@ -20,43 +20,37 @@ namespace zeb::webview2 {
 
 namespace {
 
-using EnvironmentCreated =
-    Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-             IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-             ICoreWebView2Environment*>;
+using EnvironmentCreated = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                    IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                    HRESULT, ICoreWebView2Environment*>;
 using ControllerCreated = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                    HRESULT, ICoreWebView2Controller*>;
 using ScriptAdded = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                              IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                              HRESULT, LPCWSTR>;
-using ResourceRequested =
-    Callback<ICoreWebView2WebResourceRequestedEventHandler,
-             IID_ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
-             ICoreWebView2WebResourceRequestedEventArgs*>;
-using NavigationStarting =
-    Callback<ICoreWebView2NavigationStartingEventHandler,
-             IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-             ICoreWebView2NavigationStartingEventArgs*>;
-using NavigationCompleted =
-    Callback<ICoreWebView2NavigationCompletedEventHandler,
-             IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
-             ICoreWebView2NavigationCompletedEventArgs*>;
-using NewWindowRequested =
-    Callback<ICoreWebView2NewWindowRequestedEventHandler,
-             IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-             ICoreWebView2NewWindowRequestedEventArgs*>;
-using MessageReceived =
-    Callback<ICoreWebView2WebMessageReceivedEventHandler,
-             IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-             ICoreWebView2WebMessageReceivedEventArgs*>;
-using ProcessFailed = Callback<ICoreWebView2ProcessFailedEventHandler,
-                               IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                               ICoreWebView2ProcessFailedEventArgs*>;
+using ResourceRequested = Callback<ICoreWebView2WebResourceRequestedEventHandler,
+                                   IID_ICoreWebView2WebResourceRequestedEventHandler,
+                                   ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
+using NavigationStarting = Callback<ICoreWebView2NavigationStartingEventHandler,
+                                    IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                                    ICoreWebView2NavigationStartingEventArgs*>;
+using NavigationCompleted = Callback<ICoreWebView2NavigationCompletedEventHandler,
+                                     IID_ICoreWebView2NavigationCompletedEventHandler,
+                                     ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
+                                    IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                    ICoreWebView2NewWindowRequestedEventArgs*>;
+using MessageReceived = Callback<ICoreWebView2WebMessageReceivedEventHandler,
+                                 IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2WebMessageReceivedEventArgs*>;
+using ProcessFailed =
+    Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+             ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 
-using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(
-    PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using CreateEnvironment =
+    HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
 // The one environment of the process, and the windows waiting for it.
 struct Environment {
@@ -132,10 +126,9 @@ HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
     IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                       static_cast<UINT>(answer.body.size()));
     ICoreWebView2WebResourceResponse* response = nullptr;
-    if (environment().environment &&
-        SUCCEEDED(environment().environment->CreateWebResourceResponse(
-            body, answer.status, wide(answer.reason).c_str(), wide(answer.headers).c_str(),
-            &response))) {
+    if (environment().environment && SUCCEEDED(environment().environment->CreateWebResourceResponse(
+                                         body, answer.status, wide(answer.reason).c_str(),
+                                         wide(answer.headers).c_str(), &response))) {
         args->put_Response(response);
         response->Release();
     }
@@ -157,8 +150,7 @@ HRESULT run_message(const std::string& label, ICoreWebView2* view,
     if (!inside_embedded_pages(take_text(source))) return S_OK;
     LPWSTR message = nullptr;
     if (FAILED(args->get_WebMessageAsJson(&message))) return S_OK;
-    auto reply =
-        answer_bridge_message(label, take_text(message), win32::shell().command_handler);
+    auto reply = answer_bridge_message(label, take_text(message), win32::shell().command_handler);
     if (reply) view->PostWebMessageAsJson(wide(*reply).c_str());
     return S_OK;
 }
@@ -224,12 +216,11 @@ void listen(ICoreWebView2* view, const std::string& label) {
                           [label](ICoreWebView2* v, ICoreWebView2WebMessageReceivedEventArgs* a) {
                               return run_message(label, v, a);
                           }));
-    register_callback(
-        [&](auto* c) { return view->add_NavigationCompleted(c, &token); },
-        NavigationCompleted::make(
-            [label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
-                return report_load(label, a);
-            }));
+    register_callback([&](auto* c) { return view->add_NavigationCompleted(c, &token); },
+                      NavigationCompleted::make(
+                          [label](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a) {
+                              return report_load(label, a);
+                          }));
     register_callback(
         [&](auto* c) { return view->add_ProcessFailed(c, &token); },
         ProcessFailed::make([](ICoreWebView2* v, ICoreWebView2ProcessFailedEventArgs* a) {
@@ -343,7 +334,8 @@ Failure start(HWND, const WindowOptions& options) {
 
 void eval(WebView& web, std::string script) {
     ICoreWebView2* view = web.view;
-    queue_script(web.scripts, std::move(script), [view](const std::string& s) { execute(view, s); });
+    queue_script(web.scripts, std::move(script),
+                 [view](const std::string& s) { execute(view, s); });
 }
 
 void fit(WebView& web, HWND window) {
