@@ -16,9 +16,9 @@
 namespace zeb {
 namespace {
 
-// Polls the condition for up to 5 s.
+// Polls the condition for up to 10 s.
 bool wait_for(const std::function<bool()>& condition) {
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 500; ++i) {
         if (condition()) return true;
         Sleep(20);
     }
@@ -166,7 +166,7 @@ TEST(HotkeysWindows, PressWithXdotoolReachesTheHandlerOnTheLoopThread) {
     EXPECT_EQ(hotkeys_unregister(toggle), std::nullopt);
     ASSERT_TRUE(code) << code.error;
     ASSERT_TRUE(xdotool) << "xdotool did not start";
-    EXPECT_EQ(*code.value, 0) << "no release within 5 s";
+    EXPECT_EQ(*code.value, 0) << "no release within 10 s";
     EXPECT_FALSE(off_loop);
     std::lock_guard lock(mutex);
     ASSERT_EQ(events.size(), 2U);

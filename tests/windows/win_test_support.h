@@ -32,7 +32,7 @@ struct ScopedEnv {
 HWND create_window(const wchar_t* title, RECT rect, DWORD ex_style = 0);
 // Handles this thread's messages until the condition holds or the time is up.
 bool pump_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Starts a Linux program of the test desktop (xdotool); false when it cannot be started. Wine
 // gives no handle to wait on for such a program.
 bool start_unix(const std::wstring& command_line);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <map>
 
 namespace zeb::win32 {
@@ -63,7 +64,11 @@ std::map<std::string, uint32_t> make_table() {
         table[std::string("Digit") + c] = static_cast<uint32_t>(c);
         table[std::string("Numpad") + c] = VK_NUMPAD0 + static_cast<uint32_t>(c - '0');
     }
-    for (int n = 1; n <= 24; ++n) table["F" + std::to_string(n)] = VK_F1 + (n - 1);
+    for (int n = 1; n <= 24; ++n) {
+        char name[4];
+        std::snprintf(name, sizeof(name), "F%d", n);
+        table[name] = VK_F1 + (n - 1);
+    }
     return table;
 }
 
