@@ -6,7 +6,10 @@ import { test } from "node:test";
 import vm from "node:vm";
 
 const SOURCE = (() => {
-  const cpp = readFileSync(new URL("../../src/platform/windows/webview2_pages.cpp", import.meta.url), "utf8");
+  const cpp = readFileSync(
+    new URL("../../src/platform/windows/webview2_pages.cpp", import.meta.url),
+    "utf8",
+  );
   const match = cpp.match(/R"js\(([\s\S]*?)\)js"/);
   assert.ok(match, "the bridge script in webview2_pages.cpp");
   return match[1];
@@ -44,7 +47,10 @@ test("each reply settles the call with its id, in any order", async () => {
   p.reply('{"id":2,"ok":false,"error":"invalid args `state` for command `cmd_set_draw`"}');
   p.reply('{"id":1,"ok":true,"value":null}');
   assert.equal(await first, null);
-  await assert.rejects(second, (e) => e.message === "invalid args `state` for command `cmd_set_draw`");
+  await assert.rejects(
+    second,
+    (e) => e.message === "invalid args `state` for command `cmd_set_draw`",
+  );
 });
 
 test("a value comes back as the host sent it", async () => {

@@ -122,8 +122,8 @@ register_status=$?
 set -e
 if [ "$register_status" = 0 ]; then
   fail "registration: a run whose status window cannot open must fail"
-elif ! grep -q '^failed to start: the WebView2 runtime is not installed$' "$work/register.err"
-then
+elif ! tr -d '\r' <"$work/register.err" |
+  grep -qx 'failed to start: the WebView2 runtime is not installed'; then
   fail "registration: report"; cat "$work/register.err" >&2
 else
   pass "registration run fails to open its status window, exit status $register_status"

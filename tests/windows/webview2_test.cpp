@@ -62,7 +62,7 @@ TEST(WebView2Bridge, ANullValueAndAnErrorAreAnsweredEachInTheirForm) {
         R"({"id":1,"ok":true,"value":null})");
     EXPECT_EQ(answer_bridge_message("overlay", R"({"id":2,"command":"cmd_set_draw","args":{}})",
                                     recording(calls, CommandReply::fail("invalid args `state`"))),
-              R"({"id":2,"ok":false,"error":"invalid args `state`"})");
+              R"({"error":"invalid args `state`","id":2,"ok":false})");
 }
 
 TEST(WebView2Bridge, MissingArgumentsAreAnEmptyRecord) {
@@ -78,7 +78,7 @@ TEST(WebView2Bridge, ACallWithoutANameIsRefusedWithoutReachingTheHandler) {
     for (const char* message : {R"({"id":4})", R"({"id":4,"command":12})"}) {
         EXPECT_EQ(
             answer_bridge_message("overlay", message, recording(calls, CommandReply::ok(nullptr))),
-            R"({"id":4,"ok":false,"error":"a command needs a name"})")
+            R"({"error":"a command needs a name","id":4,"ok":false})")
             << message;
     }
     EXPECT_TRUE(calls.empty());
