@@ -320,6 +320,8 @@ TEST(WebView2Runtime, WithoutTheRuntimeNoWindowIsCreated) {
     EXPECT_EQ(*failure, "the WebView2 runtime is not installed");
     EXPECT_FALSE(shell_has_window("status"));
     EXPECT_EQ(shell_native_window("status"), std::nullopt);
+    EXPECT_TRUE(shell_hide("status").has_value());
+    EXPECT_TRUE(shell_eval("status", "1").has_value());
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
 }
 

@@ -232,16 +232,18 @@ void listen(ICoreWebView2* view, const std::string& label) {
 void load_page(ICoreWebView2* view, const WindowOptions& options) {
     view->AddScriptToExecuteOnDocumentCreated(wide(kBridgeScript).c_str(), nullptr);
     std::wstring url = wide(page_url(options.page));
+    auto navigate = [view, url](HRESULT, LPCWSTR) {
+        view->Navigate(url.c_str());
+        view->Release();
+        return S_OK;
+    };
     view->AddRef();
-    register_callback(
+    HRESULT added = register_callback(
         [&](auto* c) {
             return view->AddScriptToExecuteOnDocumentCreated(wide(options.init_script).c_str(), c);
         },
-        ScriptAdded::make([view, url](HRESULT, LPCWSTR) {
-            view->Navigate(url.c_str());
-            view->Release();
-            return S_OK;
-        }));
+        ScriptAdded::make(navigate));
+    if (FAILED(added)) navigate(added, nullptr);
 }
 
 HRESULT controller_created(const std::string& label, HRESULT result,
