@@ -17,6 +17,11 @@ if [ ! -x "$embedder" ]; then
 fi
 
 # The WebView2 SDK (headers and loader) from NuGet, into the build folder.
+if ! command -v dotnet >/dev/null 2>&1; then
+  echo "the .NET SDK (dotnet) is needed to restore the WebView2 SDK from NuGet" >&2
+  exit 1
+fi
+export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 webview2="$PWD/build-windows/webview2"
 dotnet restore cmake/webview2/restore.csproj --verbosity quiet -p:ZebWebView2Dir="$webview2" \
   -p:BaseIntermediateOutputPath="$webview2/obj/"
@@ -45,4 +50,4 @@ x86_64-w64-mingw32-objdump -p dist/windows/zeb-overlay.exe | sed -n 's/^\s*DLL N
       exit 1
     fi
   done
-echo "dist/windows/zeb-overlay.exe"
+echo "dist/windows/zeb-overlay.exe dist/windows/WebView2Loader.dll"
