@@ -16,6 +16,7 @@
 #include "main/page_server.h"
 #include "platform/shell.h"
 #include "platform/windows/loop_tasks.h"
+#include "platform/windows/shell_window.h"
 #include "platform/windows/webview2_callback.h"
 #include "platform/windows/webview2_pages.h"
 #include "win_test_support.h"
@@ -339,6 +340,75 @@ TEST(WebView2Runtime, WithoutLocalAppDataNoWindowIsCreated) {
     EXPECT_EQ(failure, Failure("LOCALAPPDATA není nastaveno"));
     EXPECT_FALSE(shell_has_window("status"));
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
+}
+
+// The native window that a web view goes into, from the options of the overlay and of the status
+// window, read back from Wine.
+TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
+    const UINT dpi = GetDpiForSystem();
+    auto scaled = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
+
+    win32::ShellWindow overlay;
+    overlay.options.label = "overlay";
+    overlay.options.title = "Quorvel Overlay";
+    overlay.options.width = 200;
+    overlay.options.height = 200;
+    overlay.options.resizable = false;
+    overlay.options.visible = false;
+    overlay.options.transparent = true;
+    overlay.options.decorations = false;
+    overlay.options.always_on_top = true;
+    overlay.options.focused = false;
+    overlay.options.skip_taskbar = true;
+    HWND floating = win32::create_native_window(overlay, nullptr);
+    ASSERT_NE(floating, nullptr) << GetLastError();
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(floating, GWL_STYLE));
+    auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(floating, GWL_EXSTYLE));
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_EQ(ex_style & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE),
+              DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
+    EXPECT_FALSE(IsWindowVisible(floating));
+    RECT client{};
+    GetClientRect(floating, &client);
+    EXPECT_EQ(client.right, scaled(200));
+    EXPECT_EQ(client.bottom, scaled(200));
+
+    win32::ShellWindow toolbar;
+    toolbar.options = overlay.options;
+    toolbar.options.label = "toolbar";
+    toolbar.options.title = "ZEB Toolbar";
+    toolbar.options.width = 48;
+    toolbar.options.height = 48;
+    HWND owned = win32::create_native_window(toolbar, floating);
+    ASSERT_NE(owned, nullptr) << GetLastError();
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), floating);
+
+    win32::ShellWindow status;
+    status.options.label = "status";
+    status.options.title = "Quorvel Overlay – stav";
+    status.options.width = 600;
+    status.options.height = 340;
+    status.options.resizable = false;
+    HWND framed = win32::create_native_window(status, nullptr);
+    ASSERT_NE(framed, nullptr) << GetLastError();
+    style = static_cast<DWORD>(GetWindowLongPtrW(framed, GWL_STYLE));
+    ex_style = static_cast<DWORD>(GetWindowLongPtrW(framed, GWL_EXSTYLE));
+    EXPECT_EQ(style & WS_CAPTION, DWORD(WS_CAPTION));
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+    EXPECT_FALSE(ex_style & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
+    GetClientRect(framed, &client);
+    EXPECT_EQ(client.right, scaled(600));
+    EXPECT_EQ(client.bottom, scaled(340));
+    wchar_t title[64]{};
+    GetWindowTextW(framed, title, 64);
+    EXPECT_STREQ(title, L"Quorvel Overlay – stav");
+
+    DestroyWindow(owned);
+    DestroyWindow(floating);
+    DestroyWindow(framed);
 }
 
 }  // namespace

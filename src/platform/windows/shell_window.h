@@ -17,6 +17,9 @@ struct ShellWindow {
     webview2::WebView web;
 };
 
+// The hidden native window for the record's options, owned by the owner if any, without its web
+// view; null (with the error in GetLastError) when it cannot be made. On the loop thread.
+HWND create_native_window(ShellWindow& record, HWND owner);
 // The window with the label, on the loop thread; null when there is none.
 ShellWindow* find_window(const std::string& label);
 

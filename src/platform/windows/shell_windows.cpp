@@ -142,21 +142,9 @@ Failure create_on_loop(const WindowOptions& options) {
         if (!o) return "no window labelled " + *options.owner;
         owner = o->hwnd;
     }
-    if (!register_class()) {
-        return "cannot register the window class: " +
-               system_error_text(static_cast<int>(GetLastError()));
-    }
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
-    DWORD style = window_style(options);
-    DWORD ex_style = window_ex_style(options);
-    UINT dpi = GetDpiForSystem();
-    RECT frame{0, 0, physical(options.width, dpi), physical(options.height, dpi)};
-    AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
-    int at = options.decorations ? CW_USEDEFAULT : 0;
-    HWND hwnd = CreateWindowExW(ex_style, kWindowClass, to_wide(options.title).c_str(), style, at,
-                                at, frame.right - frame.left, frame.bottom - frame.top, owner,
-                                nullptr, GetModuleHandleW(nullptr), record.get());
+    HWND hwnd = create_native_window(*record, owner);
     if (!hwnd) {
         return "cannot create the window: " + system_error_text(static_cast<int>(GetLastError()));
     }
@@ -177,6 +165,20 @@ Failure create_on_loop(const WindowOptions& options) {
 }
 
 }  // namespace
+
+HWND create_native_window(ShellWindow& record, HWND owner) {
+    if (!register_class()) return nullptr;
+    const WindowOptions& options = record.options;
+    DWORD style = window_style(options);
+    DWORD ex_style = window_ex_style(options);
+    UINT dpi = GetDpiForSystem();
+    RECT frame{0, 0, physical(options.width, dpi), physical(options.height, dpi)};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
+    int at = options.decorations ? CW_USEDEFAULT : 0;
+    return CreateWindowExW(ex_style, kWindowClass, to_wide(options.title).c_str(), style, at, at,
+                           frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                           GetModuleHandleW(nullptr), &record);
+}
 
 ShellWindow* find_window(const std::string& label) {
     auto& all = windows();
