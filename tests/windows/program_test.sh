@@ -87,7 +87,7 @@ expect_only_hello oversized
   frame '{"t":"share","share":{"surface":"monitor","label":"screen:0:0","w":1920,"h":1080}}'
 } >"$work/junk.in"
 run_host "$work/junk.in" junk
-status='{"info":"nelze vytvořit okno: web views are not available in this build","ok":false,"t":"status"}'
+status='{"info":"nelze vytvořit okno: the WebView2 runtime is not installed","ok":false,"t":"status"}'
 {
   cat "$work/hello.bin"
   frame "$status"
@@ -101,8 +101,8 @@ else
 fi
 
 # Registration writes the manifest and the three registry values, as reg.exe reads them; the
-# status window cannot open without web views, which ends the run with a failure status. Wine
-# sets LOCALAPPDATA itself, to the prefix's own folder.
+# status window cannot open without the WebView2 runtime, which Wine does not have: the run ends
+# with a failure status. Wine sets LOCALAPPDATA itself, to the prefix's own folder.
 keys=(
   'HKCU\Software\Google\Chrome\NativeMessagingHosts\cz.quorvel.zeb_overlay'
   'HKCU\Software\Microsoft\Edge\NativeMessagingHosts\cz.quorvel.zeb_overlay'
@@ -113,6 +113,8 @@ local_unix="$("${wine_run[@]}" winepath -u "$local_win" 2>/dev/null)"
 manifest_win="$local_win\\ZEBOverlay\\cz.quorvel.zeb_overlay.json"
 manifest_unix="$local_unix/ZEBOverlay/cz.quorvel.zeb_overlay.json"
 rm -f "$manifest_unix"
+profile_unix="$local_unix/ZEBOverlay/WebView2"
+rm -rf "$profile_unix"
 set +e
 timeout 60 "${wine_run[@]}" "$exe" >"$work/register.out" \
   2>"$work/register.err" </dev/null
@@ -120,16 +122,34 @@ register_status=$?
 set -e
 if [ "$register_status" = 0 ]; then
   fail "registration: a run whose status window cannot open must fail"
-elif ! grep -q '^failed to start: web views are not available in this build' "$work/register.err"
-then
+elif ! tr -d '\r' <"$work/register.err" |
+  grep -qx 'failed to start: the WebView2 runtime is not installed'; then
   fail "registration: report"; cat "$work/register.err" >&2
 else
   pass "registration run fails to open its status window, exit status $register_status"
 fi
-if grep -q '"path": ".*zeb-overlay.exe",' "$manifest_unix"; then
-  pass "manifest written"
+if grep -q '"path": ".*zeb-overlay.exe",' "$manifest_unix" && [ "$(tail -c 1 "$manifest_unix")" = "}" ]
+then
+  pass "manifest written whole"
 else
   fail "manifest"
+fi
+# Without a runtime no web-view profile is begun, neither by the share nor by the status window.
+[ ! -e "$profile_unix" ] && pass "no web-view profile left behind" || fail "profile $profile_unix"
+
+# The loader missing beside the program: the same run fails and says so.
+mkdir "$work/no-loader"
+cp "$exe" "$work/no-loader/"
+set +e
+timeout 60 "${wine_run[@]}" "$work/no-loader/$(basename "$exe")" >/dev/null \
+  2>"$work/no-loader.err" </dev/null
+no_loader_status=$?
+set -e
+if [ "$no_loader_status" != 0 ] &&
+  grep -q '^failed to start: WebView2Loader.dll cannot be loaded: ' "$work/no-loader.err"; then
+  pass "without the loader the run fails, exit status $no_loader_status"
+else
+  fail "without the loader: status $no_loader_status"; cat "$work/no-loader.err" >&2
 fi
 for key in "${keys[@]}"; do
   value="$("${wine_run[@]}" reg query "$key" /ve 2>/dev/null | tr -d '\r' | grep REG_SZ || true)"

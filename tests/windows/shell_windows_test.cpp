@@ -78,16 +78,6 @@ TEST(ShellWindows, StartUpFailureEndsTheLoopAndIsReturned) {
     EXPECT_EQ(code.error, "no tray");
 }
 
-TEST(ShellWindows, WindowsWithPagesAreNotAvailableYet) {
-    WindowOptions options;
-    options.label = "overlay";
-    options.page = "index.html";
-    EXPECT_EQ(shell_create_window(options), "web views are not available in this build");
-    EXPECT_FALSE(shell_has_window("overlay"));
-    EXPECT_EQ(shell_native_window("overlay"), std::nullopt);
-    EXPECT_TRUE(shell_hide("overlay").has_value());
-}
-
 TEST(ShellWindows, TrayIconIsAddedChangedAndRemoved) {
     ASSERT_EQ(shell_build(config()), std::nullopt);
     TrayOptions tray;

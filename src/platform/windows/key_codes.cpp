@@ -43,7 +43,9 @@ std::map<std::string, uint32_t> make_table() {
         {"NumpadAdd", VK_ADD},
         {"NumpadDecimal", VK_DECIMAL},
         {"NumpadDivide", VK_DIVIDE},
+        // RegisterHotKey cannot tell the keypad's Enter from the main one.
         {"NumpadEnter", VK_RETURN},
+        {"NumpadEqual", VK_OEM_NEC_EQUAL},
         {"NumpadMultiply", VK_MULTIPLY},
         {"NumpadSubtract", VK_SUBTRACT},
         {"Escape", VK_ESCAPE},

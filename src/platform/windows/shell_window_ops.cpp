@@ -1,0 +1,116 @@
+// Script evaluation and the geometry and state of the shell's windows. Changes are handed to the
+// loop thread in call order; queries wait for its answer.
+
+#include "platform/desktop.h"
+#include "platform/windows/loop_tasks.h"
+#include "platform/windows/shell_window.h"
+
+namespace zeb {
+
+using win32::ShellWindow;
+
+namespace {
+
+// Hands the change over to the loop thread; fails at once for an unknown label.
+template <class F>
+Failure change_window(const std::string& label, F change) {
+    if (!shell_has_window(label)) return "no window labelled " + label;
+    win32::post_to_loop([label, change] {
+        if (ShellWindow* w = win32::find_window(label)) change(*w);
+    });
+    return std::nullopt;
+}
+
+// Asks the loop thread; none for an unknown label or when the loop has ended.
+template <class T, class F>
+std::optional<T> query_window(const std::string& label, F query) {
+    return win32::call_on_loop<std::optional<T>>(
+        [label, query]() -> std::optional<T> {
+            ShellWindow* w = win32::find_window(label);
+            if (!w) return std::nullopt;
+            return query(*w);
+        },
+        std::nullopt);
+}
+
+constexpr UINT kQuietly = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+}  // namespace
+
+Failure shell_eval(const std::string& label, const std::string& script) {
+    return change_window(label, [script](ShellWindow& w) { webview2::eval(w.web, script); });
+}
+
+Failure shell_show(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) {
+        ShowWindow(w.hwnd, w.options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
+    });
+}
+
+Failure shell_hide(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) { ShowWindow(w.hwnd, SW_HIDE); });
+}
+
+Failure shell_set_position(const std::string& label, PhysicalPosition position) {
+    return change_window(label, [position](ShellWindow& w) {
+        SetWindowPos(w.hwnd, nullptr, position.x, position.y, 0, 0, kQuietly | SWP_NOSIZE);
+    });
+}
+
+// The size is the client area's, as the page sees it; the frame, if any, comes on top.
+Failure shell_set_size(const std::string& label, PhysicalSize size) {
+    return change_window(label, [size](ShellWindow& w) {
+        RECT frame{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+        AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_STYLE)),
+                                 FALSE, static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE)),
+                                 GetDpiForWindow(w.hwnd));
+        SetWindowPos(w.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     kQuietly | SWP_NOMOVE);
+    });
+}
+
+std::optional<PhysicalPosition> shell_position(const std::string& label) {
+    return query_window<PhysicalPosition>(label,
+                                          [](ShellWindow& w) -> std::optional<PhysicalPosition> {
+                                              RECT frame{};
+                                              if (!GetWindowRect(w.hwnd, &frame))
+                                                  return std::nullopt;
+                                              return PhysicalPosition{frame.left, frame.top};
+                                          });
+}
+
+std::optional<PhysicalSize> shell_size(const std::string& label) {
+    return query_window<PhysicalSize>(label, [](ShellWindow& w) -> std::optional<PhysicalSize> {
+        RECT client{};
+        if (!GetClientRect(w.hwnd, &client)) return std::nullopt;
+        return PhysicalSize{static_cast<uint32_t>(client.right),
+                            static_cast<uint32_t>(client.bottom)};
+    });
+}
+
+std::optional<double> shell_scale_factor(const std::string& label) {
+    return query_window<double>(label, [](ShellWindow& w) -> std::optional<double> {
+        UINT dpi = GetDpiForWindow(w.hwnd);
+        if (dpi == 0) return std::nullopt;
+        return dpi / 96.0;
+    });
+}
+
+Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
+    return change_window(label, [ignore](ShellWindow& w) {
+        desktop_set_click_through(reinterpret_cast<uintptr_t>(w.hwnd), ignore);
+    });
+}
+
+// The page asks while its button is down: the move follows the mouse until it is released.
+// Posted, so the command's reply does not wait for the move to end.
+Failure shell_start_drag(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) {
+        ReleaseCapture();
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        PostMessageW(w.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+    });
+}
+
+}  // namespace zeb

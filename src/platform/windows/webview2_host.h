@@ -1,0 +1,36 @@
+#pragma once
+
+// The WebView2 web view of a shell window: one environment for the process, a controller per
+// window, the embedded pages on their origin, the command bridge and script evaluation. Every
+// function runs on the loop thread.
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/shell.h"
+#include "platform/windows/webview2_pages.h"
+
+struct ICoreWebView2Controller;
+struct ICoreWebView2;
+
+namespace zeb::webview2 {
+
+struct WebView {
+    ICoreWebView2Controller* controller = nullptr;
+    ICoreWebView2* view = nullptr;
+    ScriptQueue scripts;
+};
+
+// Starts the web view of the window; it arrives later, when the runtime has made it. Fails at
+// once when the runtime cannot be started: the loader or the runtime is missing.
+Failure start(HWND window, const WindowOptions& options);
+// Runs the script in the page, after those handed over before; scripts handed over before the
+// view arrived run when it does.
+void eval(WebView& web, std::string script);
+// The window's client area changed: the view follows it.
+void fit(WebView& web, HWND window);
+// The window is going: its view closes.
+void close(WebView& web);
+
+}  // namespace zeb::webview2
