@@ -7,6 +7,9 @@
   const DEFAULT_TOOL = "pen";
   const DEFAULT_COLOR = "#ff3b30";
   const DEFAULT_W = 0.006;
+  // A peer's stroke keeps at most this many points; further points are dropped, so a flood of
+  // "p" messages cannot grow one stroke (and every frame that redraws it) without bound.
+  const MAX_POINTS = 10000;
   const HALO_COLOR = "#000";
   const HALO_ALPHA = 0.55;
   const HL_ALPHA = 0.38;
@@ -268,7 +271,7 @@
       tool: msg.tool || DEFAULT_TOOL,
       color: msg.color || DEFAULT_COLOR,
       w: msg.w || DEFAULT_W,
-      pts: Array.isArray(msg.pts) ? msg.pts.slice() : [],
+      pts: Array.isArray(msg.pts) ? msg.pts.slice(0, MAX_POINTS) : [],
       from: msg.from === undefined ? null : msg.from,
       name: msg.n || null,
       lastAt: t,
@@ -315,7 +318,8 @@
     }
 
     // Map.set on an existing key keeps its original position, which is the
-    // in-place replacement a reused id needs.
+    // in-place replacement a reused id needs. The eviction happens first all the same, as on
+    // every peer: a reused id that was itself the oldest is evicted and comes back as the newest.
     function start(msg, t) {
       if (strokes.size >= max) strokes.delete(strokes.keys().next().value);
       strokes.set(msg.id, strokeFrom(msg, t));
@@ -324,8 +328,8 @@
     function extend(msg, t) {
       const s = strokes.get(msg.id);
       if (!s || !Array.isArray(msg.pts)) return false;
-      if (msg.t === "u") s.pts = msg.pts.slice();
-      else for (const p of msg.pts) s.pts.push(p);
+      if (msg.t === "u") s.pts = msg.pts.slice(0, MAX_POINTS);
+      else for (let i = 0; i < msg.pts.length && s.pts.length < MAX_POINTS; i++) s.pts.push(msg.pts[i]);
       s.lastAt = t;
       return true;
     }

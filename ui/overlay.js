@@ -12,6 +12,8 @@
   const CURSOR_IDLE_MS = 3000;
   const CURSOR_FADE_MS = 500;
   const DEBUG_MS = 4000;
+  // A peer's "debug" keeps the frame loop running for its whole duration; never longer than this.
+  const DEBUG_MAX_MS = 60000;
   const OWN_MAX = 500;
   const MIN_STEP = 0.0008;
   const WHEEL_STEP = 1.15;
@@ -59,7 +61,8 @@
   }
 
   function debugMs(ms) {
-    return typeof ms === "number" && Number.isFinite(ms) && ms !== 0 ? ms : DEBUG_MS;
+    if (typeof ms !== "number" || !Number.isFinite(ms) || ms === 0) return DEBUG_MS;
+    return Math.min(ms, DEBUG_MAX_MS);
   }
 
   // Cursors are keyed by the author's id as JSON, so equal ids of any type meet.

@@ -22,7 +22,8 @@
   const BODY_PADDING = 8;
 
   const state = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
-  const labels = {
+  // Without a prototype, so a member named "__proto__" or "toString" is just another label.
+  const labels = Object.assign(Object.create(null), {
     toggle: "Ctrl+Alt+D",
     pen: "P",
     arrow: "A",
@@ -33,7 +34,7 @@
     sizeUp: "=",
     sizeDown: "-",
     stop: "Esc",
-  };
+  });
   let paletteOpen = false;
   let lastSize = "";
   let press = null;
@@ -179,8 +180,15 @@
     render();
   }
 
+  // Labels come from a peer: only its own members whose values are strings are taken, read as
+  // plain data (no getters run), so no odd member can break the tooltips.
   function zebKeys(given) {
-    if (isObject(given)) Object.assign(labels, given);
+    if (isObject(given)) {
+      for (const key of Object.getOwnPropertyNames(given)) {
+        const member = Object.getOwnPropertyDescriptor(given, key);
+        if (member && typeof member.value === "string") labels[key] = member.value;
+      }
+    }
     updateTooltips();
   }
 

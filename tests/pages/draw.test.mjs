@@ -225,6 +225,45 @@ test("scene: a reused id in a full scene still evicts the oldest stroke", () => 
   assert.deepEqual([...scene.strokes.keys()], ["b", "c"]);
 });
 
+test("scene: a reused id in a full scene of 500 keeps its place, and the oldest goes all the same", () => {
+  const scene = Z.createScene();
+  for (let i = 0; i < 500; i++) scene.apply({ t: "s", id: "k" + i, pts: [] }, i);
+  scene.apply({ t: "s", id: "k250", tool: "rect", pts: [] }, 600);
+  const keys = [...scene.strokes.keys()];
+  assert.equal(keys.length, 499);
+  assert.equal(scene.strokes.has("k0"), false);
+  assert.equal(keys[0], "k1");
+  assert.equal(keys[249], "k250");
+  assert.equal(scene.strokes.get("k250").tool, "rect");
+});
+
+test("scene: a reused id that is itself the oldest is evicted and comes back as the newest", () => {
+  const scene = Z.createScene();
+  for (let i = 0; i < 500; i++) scene.apply({ t: "s", id: "k" + i, pts: [] }, i);
+  scene.apply({ t: "s", id: "k0", tool: "hl", pts: [] }, 600);
+  const keys = [...scene.strokes.keys()];
+  assert.equal(keys.length, 500);
+  assert.equal(keys[0], "k1");
+  assert.equal(keys[499], "k0");
+  assert.equal(scene.strokes.get("k0").tool, "hl");
+});
+
+test("scene: a stroke keeps at most 10000 points, whichever message brings them", () => {
+  const many = (n) => Array.from({ length: n }, (_, i) => [i / n, 0.5]);
+  const scene = Z.createScene();
+  scene.apply({ t: "s", id: "s", pts: many(12000) }, 0);
+  scene.apply({ t: "s", id: "p", pts: many(9990) }, 0);
+  assert.equal(scene.apply({ t: "p", id: "p", pts: many(30) }, 1), true);
+  for (let i = 0; i < 50; i++) scene.apply({ t: "p", id: "p", pts: many(400) }, 2 + i);
+  scene.apply({ t: "s", id: "u", pts: [] }, 0);
+  scene.apply({ t: "u", id: "u", pts: many(20000) }, 1);
+  assert.equal(scene.strokes.get("s").pts.length, 10000);
+  assert.equal(scene.strokes.get("p").pts.length, 10000);
+  assert.deepEqual(scene.strokes.get("p").pts[9999], [9 / 30, 0.5]);
+  assert.equal(scene.strokes.get("u").pts.length, 10000);
+  assert.equal(scene.alpha(60), 1);
+});
+
 const DEFAULTS = [
   {
     msg: { t: "s", id: "a", w: 0, tool: "", color: "" },

@@ -416,12 +416,14 @@ test("the whole drawing fades out together and the frame loop stops", async () =
   assert.equal(framesAfter, framesWhileVisible);
 });
 
-test("the diagnostic frame: blue for 4000 ms by default, red while drawing", async () => {
+test("the diagnostic frame: blue for 4000 ms by default, never over 60 s, red while drawing", async () => {
   const cases = [
     { msg: { t: "debug" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
     { msg: { t: "debug", ms: 0 }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
     { msg: { t: "debug", ms: 1000 }, shownAt: 990, goneAt: 1020, color: BLUE_FRAME },
     { msg: { t: "debug", ms: "50" }, shownAt: 3990, goneAt: 4020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 1e300 }, shownAt: 59990, goneAt: 60020, color: BLUE_FRAME },
+    { msg: { t: "debug", ms: 90000 }, shownAt: 59990, goneAt: 60020, color: BLUE_FRAME },
   ];
   for (const { msg, shownAt, goneAt, color } of cases) {
     const opened = await openPaused();

@@ -161,6 +161,61 @@ for (const { name, steps, want } of KEY_CASES) {
   });
 }
 
+// Labels as a peer might send them, built inside the page: JSON with a "__proto__" member and
+// values that cannot become text, an object without a prototype, members behind getters.
+const ODD_LABELS = [
+  {
+    name: "JSON with __proto__, toString and values that are not text",
+    give: () =>
+      window.zebKeys(
+        JSON.parse(
+          '{"__proto__":{"stop":"Z","pen":"Z"},"toString":"T","valueOf":null,' +
+            '"pen":{"toString":1},"rect":7,"arrow":null,"highlight":["H"],"flip":"F"}',
+        ),
+      ),
+    want: { ...DEFAULT_TIPS, arrow: "Šipka (A) \u2013 F otočí hrot" },
+  },
+  {
+    name: "an object without a prototype",
+    give: () => window.zebKeys(Object.assign(Object.create(null), { stop: "Q", colors: Object.create(null) })),
+    want: { ...DEFAULT_TIPS, close: "Ukončit kreslení (Q nebo Ctrl+Alt+D)" },
+  },
+  {
+    name: "a getter and an inherited member",
+    give: () => {
+      const o = Object.create({ colors: "K" });
+      Object.defineProperty(o, "pen", { enumerable: true, get: () => "G" });
+      o.toggle = "F9";
+      window.zebKeys(o);
+    },
+    want: {
+      ...DEFAULT_TIPS,
+      pencil: "Kreslit na obrazovku (F9) \u00B7 tažením přesunete",
+      close: "Ukončit kreslení (Esc nebo F9)",
+    },
+  },
+];
+
+for (const { name, give, want } of ODD_LABELS) {
+  test(`odd labels never break the toolbar: ${name}`, async () => {
+    const opened = await openToolbar();
+    const { page } = opened;
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.evaluate(give);
+    await zebState(page, { on: true });
+    const tips = await tooltips(page);
+    await page.evaluate(() => window.zebKeys({ sizeUp: "+" }));
+    const later = await tooltips(page);
+    const expanded = (await view(page)).expanded;
+    await closeClean(opened);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(tips, want);
+    assert.equal(later.hl, want.hl.replace("= /", "+ /"));
+    assert.equal(expanded, true);
+  });
+}
+
 const PRESSES = [
   { move: [3, 0], drag: false },
   { move: [0, -3], drag: false },
