@@ -28,7 +28,8 @@ Failure system_create_dirs(const std::filesystem::path& dir);
 Failure system_write_file(const std::filesystem::path& file, std::string_view bytes);
 // Deletes the file, also one marked read-only.
 Failure system_remove_file(const std::filesystem::path& file);
-// Appends the bytes to the file, creating it readable only by the user; never follows a link.
+// Appends the bytes to the file, creating it readable only by the user; never follows a link,
+// never waits, and writes only to a regular file of the user's own with a single name.
 Failure system_append_file(const std::filesystem::path& file, std::string_view bytes);
 // The native-messaging channel: standard input and output as raw byte streams held by this
 // process alone. Child processes (the web views' helpers) write their output to standard error

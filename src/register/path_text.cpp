@@ -16,6 +16,10 @@ std::string valid_utf8(const std::string& raw) {
 
 }  // namespace
 
+bool is_utf8(const std::string& raw) {
+    return valid_utf8(raw) == raw;
+}
+
 std::string path_text(const std::string& raw) {
     std::string text = valid_utf8(raw);
     constexpr std::string_view kLongPathPrefix = R"(\\?\)";

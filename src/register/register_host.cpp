@@ -13,6 +13,9 @@ namespace zeb {
 StatusRecord register_host() {
     auto executable_raw = system_executable_path();
     if (!executable_raw) return failed_record(executable_raw.error);
+    // A manifest can only name the program in UTF-8: a path with other bytes, written with
+    // replacement characters, would point nowhere and the browser would fail to start us.
+    if (!is_utf8(*executable_raw.value)) return failed_record("cesta k programu není platné UTF-8");
     const std::string executable = path_text(*executable_raw.value);
 
     auto manifest = manifest_path();

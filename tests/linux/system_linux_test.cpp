@@ -1,8 +1,15 @@
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "platform/system.h"
 #include "temp_home.h"
@@ -86,6 +93,99 @@ TEST_F(SystemLinux, AppendNeverFollowsALink) {
     EXPECT_EQ(system_append_file(home_ / "zeb-overlay.log", "planted\n"),
               "Too many levels of symbolic links (os error 40)");
     EXPECT_EQ(read_text(target), "keep\n");
+}
+
+// What may be planted at the log's place in a shared folder: nothing is written there, and
+// the call returns at once.
+TEST_F(SystemLinux, AppendWritesOnlyToARegularFileOfOurOwnWithOneName) {
+    const auto log = home_ / "zeb-overlay.log";
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;  // false: cannot be planted by this user
+    };
+    int reader = -1;
+    const std::vector<Case> cases = {
+        {"a FIFO without a reader", [&] { return mkfifo(log.c_str(), 0666) == 0; }},
+        {"a FIFO with a reader",
+         [&] {
+             if (mkfifo(log.c_str(), 0666) != 0) return false;
+             reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+             return reader >= 0;
+         }},
+        {"a second name of another file",
+         [&] {
+             std::ofstream(home_ / "elsewhere") << "keep\n";
+             std::filesystem::create_hard_link(home_ / "elsewhere", log);
+             return true;
+         }},
+        {"a folder", [&] { return std::filesystem::create_directory(log); }},
+        {"a world-writable file of another user",
+         [&] {
+             std::ofstream(log) << "keep\n";
+             // Giving a file away needs root, which is how the tests run in CI.
+             return chmod(log.c_str(), 0666) == 0 &&
+                    chown(log.c_str(), geteuid() + 1, getegid()) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(log);
+        std::filesystem::remove_all(home_ / "elsewhere");
+        if (!c.plant()) {
+            std::cout << "not planted here: " << c.name << "\n";
+            continue;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_NE(system_append_file(log, "planted\n"), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "nothing reaches the reader";
+            close(reader);
+            reader = -1;
+        }
+        if (std::filesystem::is_regular_file(log)) EXPECT_EQ(read_text(log), "keep\n");
+    }
+}
+
+TEST_F(SystemLinux, MissingFoldersAreCreatedPrivateAndExistingOnesKeepTheirMode) {
+    std::filesystem::create_directory(home_ / "shared");
+    ASSERT_EQ(chmod((home_ / "shared").c_str(), 0755), 0);
+    EXPECT_EQ(system_create_dirs(home_ / "shared" / "a" / "b"), std::nullopt);
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat info {};
+        EXPECT_EQ(stat(p.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(home_ / "shared"), 0755U);
+    EXPECT_EQ(mode(home_ / "shared" / "a"), 0700U);
+    EXPECT_EQ(mode(home_ / "shared" / "a" / "b"), 0700U);
+}
+
+// A write that fails half-way (here: over the file-size limit) leaves the old content whole,
+// and no temporary file behind.
+TEST_F(SystemLinux, AFailedWriteLeavesTheOldFileWhole) {
+    const auto file = home_ / "m.json";
+    ASSERT_EQ(system_write_file(file, "old content"), std::nullopt);
+    auto* previous_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto failure = system_write_file(file, std::string(64, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(failure, "File too large (os error 27)");
+    EXPECT_EQ(read_text(file), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_),
+                            std::filesystem::directory_iterator()),
+              1);
+    struct stat info {};
+    ASSERT_EQ(system_write_file(file, "new"), std::nullopt);
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644U);
+    EXPECT_EQ(read_text(file), "new");
 }
 
 TEST_F(SystemLinux, FilesAreCreatedReplacedAndRemoved) {

@@ -107,9 +107,9 @@ TEST_F(Registration, RunningTwiceLeavesTheSameContent) {
     fake::with_world([&](fake::World& w) { EXPECT_EQ(w.files.at(kManifest), manifest); });
 }
 
-TEST_F(Registration, LongPathPrefixAndBrokenBytesAreCleanedFromTheExecutablePath) {
+TEST_F(Registration, LongPathPrefixIsCleanedFromTheExecutablePath) {
     fake::with_world([](fake::World& w) {
-        w.executable_path = Expected<std::string>::ok("\\\\?\\C:\\Apps\\ovl\xff.exe");
+        w.executable_path = Expected<std::string>::ok("\\\\?\\C:\\Apps\\ovl\xEF\xBF\xBD.exe");
     });
     StatusRecord record = register_host();
     ASSERT_TRUE(record.ok) << record.title;
@@ -120,6 +120,26 @@ TEST_F(Registration, LongPathPrefixAndBrokenBytesAreCleanedFromTheExecutablePath
                                              R"(.exe",)"),
                   std::string::npos);
     });
+}
+
+// Bytes that are not UTF-8 cannot be written into the manifest faithfully: the registration is
+// refused before anything is written, and an earlier manifest stays as it was.
+TEST_F(Registration, AnExecutablePathThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
+    for (const std::string path :
+         {"/opt/ovl\xff/zeb-overlay", "/opt/\xC3(/zeb-overlay", "/opt/\xED\xA0\x80/zeb-overlay"}) {
+        SCOPED_TRACE(path);
+        fake::reset();
+        fake::with_world([&](fake::World& w) {
+            w.user_data_dir = Expected<std::filesystem::path>::ok("/home/jana/.local/share");
+            w.executable_path = Expected<std::string>::ok(path);
+            w.files[kManifest] = "old manifest";
+        });
+        StatusRecord record = register_host();
+        EXPECT_FALSE(record.ok);
+        EXPECT_EQ(record.title, "Registrace selhala: cesta k programu není platné UTF-8");
+        EXPECT_THAT(fake::calls(), IsEmpty());
+        fake::with_world([](fake::World& w) { EXPECT_EQ(w.files.at(kManifest), "old manifest"); });
+    }
 }
 
 TEST_F(Registration, TheFirstFailureStopsAndBecomesTheTitle) {

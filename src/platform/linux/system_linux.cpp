@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,17 +84,36 @@ int64_t system_now_ms() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Folders we create hold the user's configuration: private to the user (0700). Folders that
+// exist already keep their mode.
 Failure system_create_dirs(const std::filesystem::path& dir) {
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) return system_error_text(error.value());
+    std::filesystem::path so_far;
+    for (const auto& part : dir) {
+        so_far /= part;
+        if (::mkdir(so_far.c_str(), 0700) == 0) continue;
+        const int mkdir_error = errno;
+        struct stat info {};
+        if (::stat(so_far.c_str(), &info) != 0) return system_error_text(mkdir_error);
+        if (!S_ISDIR(info.st_mode)) return system_error_text(ENOTDIR);
+    }
     return std::nullopt;
 }
 
+// The new content goes to a temporary file in the same folder, which then replaces the file in
+// one rename: a reader sees the old or the new content, never a part, and a failed write leaves
+// the old file as it was.
 Failure system_write_file(const std::filesystem::path& file, std::string_view bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temporary = file.string() + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno_failure();
-    return write_and_close(fd, bytes);
+    Failure failure;
+    if (::fchmod(fd, 0644) != 0) failure = errno_failure();
+    if (!failure) failure = write_all(fd, bytes);
+    if (!failure && ::fsync(fd) != 0) failure = errno_failure();
+    if (::close(fd) != 0 && !failure) failure = errno_failure();
+    if (!failure && ::rename(temporary.c_str(), file.c_str()) != 0) failure = errno_failure();
+    if (failure) ::unlink(temporary.c_str());
+    return failure;
 }
 
 Failure system_remove_file(const std::filesystem::path& file) {
@@ -102,10 +122,24 @@ Failure system_remove_file(const std::filesystem::path& file) {
 }
 
 // Private to the user and never through a link: in a shared temporary folder another user could
-// otherwise plant a link that makes us write elsewhere.
+// otherwise plant a link that makes us write elsewhere. The open never waits (a planted FIFO
+// would otherwise hold us before the first frame), and only a regular file of our own with a
+// single name is written: not a FIFO or device, not another user's file (even a world-writable
+// one), not a hard link to a file that lives elsewhere.
 Failure system_append_file(const std::filesystem::path& file, std::string_view bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return errno_failure();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        Failure failure = errno_failure();
+        ::close(fd);
+        return failure;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        ::close(fd);
+        return system_error_text(EPERM);
+    }
     return write_and_close(fd, bytes);
 }
 
