@@ -36,8 +36,8 @@ HostHooks host_hooks(const HostState& state, const HostIo& io) {
         run_shortcut(state, hotkey, event);
     };
     hooks.page_commands = [state](const std::string& window_label, const std::string& command,
-                                  const nlohmann::json& args) {
-        return run_page_command(state, window_label, command, args);
+                                  const std::string& args_json) {
+        return run_page_command_text(state, window_label, command, args_json);
     };
     return hooks;
 }

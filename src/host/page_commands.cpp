@@ -5,6 +5,7 @@
 #include "host/draw_state.h"
 #include "host/drawing.h"
 #include "host/framing.h"
+#include "host/json_text.h"
 #include "host/toolbar.h"
 
 namespace zeb {
@@ -90,6 +91,18 @@ CommandReply run_page_command(const HostState& state, const std::string& window_
         return CommandReply::ok(nullptr);
     }
     return CommandReply::fail("command " + command + " not found");
+}
+
+CommandReply run_page_command_text(const HostState& state, const std::string& window_label,
+                                   const std::string& command, std::string_view args_json) {
+    // Deeper arguments could exhaust the stack when they are written on to the extension.
+    auto args = parse_body(args_json);
+    if (!args.is_object()) {
+        return CommandReply::fail("invalid args for command `" + command +
+                                  "`: expected a JSON object nested at most " +
+                                  std::to_string(kMaxJsonDepth) + " deep");
+    }
+    return run_page_command(state, window_label, command, args);
 }
 
 }  // namespace zeb

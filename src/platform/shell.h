@@ -70,11 +70,13 @@ struct PhysicalSize {
 // Native window handle (an X11 window id, an HWND), for the desktop facility.
 using NativeWindow = uint64_t;
 
-// A page command: the calling window's label, the command name and its named arguments.
+// A page command: the calling window's label, the command name and its named arguments as the
+// JSON text of an object, as the page sent them. The shell leaves reading them to the handler,
+// which bounds them like any other JSON from outside.
 // The reply resolves the page's promise with the value or rejects it with the error text.
 using CommandReply = Expected<nlohmann::json>;
 using CommandHandler = std::function<CommandReply(
-    const std::string& window_label, const std::string& command, const nlohmann::json& args)>;
+    const std::string& window_label, const std::string& command, const std::string& args_json)>;
 
 struct TrayItem {
     std::string id;

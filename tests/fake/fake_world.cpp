@@ -74,7 +74,7 @@ CommandReply command(const std::string& label, const std::string& name,
         handler = the_world.command_handler;
     }
     if (!handler) return CommandReply::fail("no command handler");
-    return handler(label, name, args);
+    return handler(label, name, args.dump());
 }
 
 void press(const Hotkey& hotkey, KeyEvent event) {

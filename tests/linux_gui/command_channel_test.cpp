@@ -42,6 +42,34 @@ TEST(CommandChannel, ResolvesWithTheReplyAndRejectsWithTheError) {
     EXPECT_TRUE(resolved->args["value"].is_null());
 }
 
+TEST(CommandChannel, TheHostRefusesArgumentsNestedWithoutBound) {
+    open_loaded(test_window("deep"));
+    // Past the host's bound, and within what a page's message carries to the host at all.
+    ASSERT_FALSE(shell_eval("deep", R"(
+        const stroke = (id, depth) => {
+            let pts = [];
+            for (let i = 0; i < depth; i++) pts = [pts];
+            return new Promise((resolve) => resolve(
+                window.__zebInvoke('cmd_stroke', {msg: {t: 'p', id, pts}})))
+                .then(() => null, (e) => String(e.message ?? e));
+        };
+        (async () => {
+            const deep = await stroke('deep', 600);
+            await window.__zebInvoke('cmd_stroke', {msg: {t: 'p', id: 'flat', pts: [[0.5, 0.5]]}});
+            window.__zebInvoke('deep-replied', {deep});
+        })();
+    )"));
+    auto replied = wait_for("deep", "deep-replied");
+    ASSERT_TRUE(replied);
+    EXPECT_EQ(replied->args["deep"],
+              "invalid args for command `cmd_stroke`: expected a JSON object nested at most 512 "
+              "deep");
+    // Only the flat stroke reached the extension.
+    const std::string flat = R"({"id":"flat","pts":[[0.5,0.5]],"t":"p"})";
+    std::string length{char(flat.size()), 0, 0, 0};
+    EXPECT_EQ(host_output(), length + flat);
+}
+
 TEST(CommandChannel, EachCommandKnowsItsWindow) {
     open_loaded(test_window("left"));
     open_loaded(test_window("right"));

@@ -6,6 +6,8 @@
 #include <future>
 #include <mutex>
 
+#include "host/page_commands.h"
+#include "host/host_state.h"
 #include "platform/linux/loop_tasks.h"
 
 namespace zeb::gui_test {
@@ -37,6 +39,13 @@ Recorder& recorder() {
     return instance;
 }
 
+// The host state of the page commands, writing to a file of its own.
+HostState& host_state() {
+    static std::FILE* out = std::tmpfile();
+    static HostState state = make_host_state(out);
+    return state;
+}
+
 }  // namespace
 
 ShellConfig test_config() {
@@ -56,11 +65,25 @@ ShellConfig test_config() {
 }
 
 CommandReply handle_command(const std::string& label, const std::string& command,
-                            const nlohmann::json& args) {
+                            const std::string& args_json) {
+    if (command.starts_with("cmd_")) {
+        return run_page_command_text(host_state(), label, command, args_json);
+    }
+    auto args = nlohmann::json::parse(args_json, nullptr, false);
     if (command == "echo") return CommandReply::ok(args);
     if (command == "fail") return CommandReply::fail("refused: " + args.value("why", ""));
     record({label, command, args, shell_on_loop_thread()});
     return CommandReply::ok(nullptr);
+}
+
+std::string host_output() {
+    std::lock_guard lock(host_state().out->mutex);
+    std::FILE* out = host_state().out->file;
+    std::fflush(out);
+    std::rewind(out);
+    std::string bytes;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) bytes.push_back(char(c));
+    return bytes;
 }
 
 void record(Recorded entry) {

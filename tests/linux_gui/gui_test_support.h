@@ -21,10 +21,13 @@ namespace zeb::gui_test {
 
 // The shell configuration of the tests: pages "page.html", "csp.html" and the script "page.js".
 ShellConfig test_config();
-// Answers "echo" with its arguments, rejects "fail" with "refused: " + args.why, and records
-// every other command with its window label.
+// Hands the host's own commands ("cmd_…") to the host with a state of the tests, answers "echo"
+// with its arguments, rejects "fail" with "refused: " + args.why, and records every other
+// command with its window label.
 CommandReply handle_command(const std::string& label, const std::string& command,
-                            const nlohmann::json& args);
+                            const std::string& args_json);
+// What the host's commands have written to the extension so far.
+std::string host_output();
 
 struct Recorded {
     std::string label;

@@ -34,7 +34,7 @@ class Applications : public ::testing::Test {
             shortcuts_.push_back(hotkey.code);
         };
         hooks_.page_commands = [](const std::string& label, const std::string& name,
-                                  const nlohmann::json&) {
+                                  const std::string&) {
             return CommandReply::ok(label + " " + name);
         };
     }

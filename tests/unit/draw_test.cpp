@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/floating_windows.h"
+#include "host/json_text.h"
 #include "host/page_commands.h"
 #include "host_fixture.h"
 
@@ -81,6 +82,31 @@ TEST_F(Draw, StrokeCommandForwardsOnlyStrokes) {
     EXPECT_EQ(sent(), (std::vector<std::string>{R"({"id":"a","pts":[[0.1,0.2]],"t":"p"})",
                                                 R"({"a":2,"b":1,"t":"s"})", R"({"t":"u"})",
                                                 R"({"id":"a","t":"e"})"}));
+}
+
+TEST_F(Draw, PageArgumentsAreReadWithTheDepthBoundOfIncomingBodies) {
+    // The arguments object and the message take two levels; the points the rest.
+    auto stroke = [](std::size_t depth) {
+        return R"({"msg":{"t":"p","id":"d","pts":)" + std::string(depth, '[') +
+               std::string(depth, ']') + "}}";
+    };
+    auto accepted =
+        run_page_command_text(state, "overlay", "cmd_stroke", stroke(kMaxJsonDepth - 2));
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(sent().size(), 1u);
+    for (const auto& args :
+         {stroke(kMaxJsonDepth - 1), stroke(100000), std::string(100000, '['), std::string("[]"),
+          std::string("null"), std::string(""), std::string(R"({"msg":)")}) {
+        auto reply = run_page_command_text(state, "overlay", "cmd_stroke", args);
+        ASSERT_FALSE(reply) << args.substr(0, 40);
+        EXPECT_EQ(reply.error,
+                  "invalid args for command `cmd_stroke`: expected a JSON object nested at most "
+                  "512 deep");
+    }
+    EXPECT_EQ(sent().size(), 1u);
+    ASSERT_TRUE(
+        run_page_command_text(state, "toolbar", "cmd_set_draw", R"({"state":{"on":true}})"));
+    EXPECT_TRUE(state.draw->value.on);
 }
 
 TEST_F(Draw, SelftestDoneOnlyWithTheSwitch) {

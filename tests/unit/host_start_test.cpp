@@ -186,7 +186,7 @@ TEST_F(HostStart, TheHooksShareOneStateRecord) {
     ASSERT_FALSE(start());
     hooks.on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);
     EXPECT_TRUE(host.draw->value.on);
-    EXPECT_TRUE(hooks.page_commands("overlay", "cmd_set_draw", {{"state", {{"on", false}}}}));
+    EXPECT_TRUE(hooks.page_commands("overlay", "cmd_set_draw", R"({"state":{"on":false}})"));
     EXPECT_FALSE(host.draw->value.on);
     finish();
 }

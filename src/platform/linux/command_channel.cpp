@@ -18,22 +18,30 @@ constexpr const char* kBridgeScript =
     "window.__zebInvoke = (command, args) =>\n"
     "    window.webkit.messageHandlers.zeb.postMessage({command, args: args ?? {}});\n";
 
-std::string json_text(JSCValue* value) {
+// The property's value as JSON text; empty when it cannot be written as JSON.
+std::string property_json(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
     char* text = jsc_value_to_json(value, 0);
+    // A value too deep to write leaves an exception behind, which would fail later calls.
+    if (!text) jsc_context_clear_exception(jsc_value_get_context(value));
     std::string result = text ? text : "";
     g_free(text);
+    g_object_unref(value);
     return result;
 }
 
+// The command name is read here; the arguments go to the handler as the page's JSON text.
 CommandReply run_command(const std::string& label, JSCValue* message) {
-    auto request = nlohmann::json::parse(json_text(message), nullptr, false);
-    if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
-        return CommandReply::fail("a command needs a name");
-    }
+    JSCValue* command =
+        jsc_value_is_object(message) ? jsc_value_object_get_property(message, "command") : nullptr;
+    char* name = command && jsc_value_is_string(command) ? jsc_value_to_string(command) : nullptr;
+    if (command) g_object_unref(command);
+    if (!name) return CommandReply::fail("a command needs a name");
+    std::string command_name = name;
+    g_free(name);
     const CommandHandler& handler = shell().command_handler;
     if (!handler) return CommandReply::fail("no command handler");
-    nlohmann::json args = request.value("args", nlohmann::json::object());
-    return handler(label, request["command"].get<std::string>(), args);
+    return handler(label, command_name, property_json(message, "args"));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
