@@ -25,19 +25,27 @@ function page() {
     addEventListener: (type, f) => type === "message" && listeners.push(f),
   };
   const window = { chrome: { webview } };
-  vm.runInNewContext(SOURCE, { window, Map, Promise, Error });
+  vm.runInNewContext(SOURCE, { window, Map, Promise, Error, JSON });
   const reply = (json) => listeners.forEach((f) => f({ data: JSON.parse(json) }));
   return { window, posted, reply };
 }
 
-test("a call posts its id, command and named arguments", () => {
+test("a call posts its id, command and its named arguments as JSON text", () => {
   const p = page();
   p.window.__zebInvoke("cmd_toolbar_layout", { width: 120.5, height: 40 });
   p.window.__zebInvoke("cmd_toolbar_drag");
   assert.deepEqual(p.posted, [
-    { id: 1, command: "cmd_toolbar_layout", args: { width: 120.5, height: 40 } },
-    { id: 2, command: "cmd_toolbar_drag", args: {} },
+    { id: 1, command: "cmd_toolbar_layout", args: '{"width":120.5,"height":40}' },
+    { id: 2, command: "cmd_toolbar_drag", args: "{}" },
   ]);
+});
+
+test("arguments too deep to write reject the call and post nothing", async () => {
+  const p = page();
+  let deep = {};
+  for (let i = 0; i < 100000; i++) deep = { a: deep };
+  await assert.rejects(p.window.__zebInvoke("cmd_stroke", { msg: deep }), RangeError);
+  assert.deepEqual(p.posted, []);
 });
 
 test("each reply settles the call with its id, in any order", async () => {
@@ -73,6 +81,6 @@ test("replies to no waiting call are ignored, and a call settles once", async ()
 
 test("without the web view's port the page gets no bridge", () => {
   const window = {};
-  vm.runInNewContext(SOURCE, { window, Map, Promise, Error });
+  vm.runInNewContext(SOURCE, { window, Map, Promise, Error, JSON });
   assert.equal(window.__zebInvoke, undefined);
 });

@@ -30,27 +30,28 @@ using webview2::answer_bridge_message;
 struct Call {
     std::string label;
     std::string command;
-    json args;
+    std::string args;
 };
 
 // A handler that records its calls and answers as told.
 CommandHandler recording(std::vector<Call>& calls, CommandReply answer) {
-    return
-        [&calls, answer](const std::string& label, const std::string& command, const json& args) {
-            calls.push_back({label, command, args});
-            return answer;
-        };
+    return [&calls, answer](const std::string& label, const std::string& command,
+                            const std::string& args) {
+        calls.push_back({label, command, args});
+        return answer;
+    };
 }
 
 TEST(WebView2Bridge, ACallReachesTheHandlerAndItsValueGoesBackWithTheId) {
     std::vector<Call> calls;
     auto reply = answer_bridge_message(
-        "toolbar", R"({"id":7,"command":"cmd_toolbar_layout","args":{"width":120.5,"height":40}})",
+        "toolbar",
+        R"({"id":7,"command":"cmd_toolbar_layout","args":"{\"width\":120.5,\"height\":40}"})",
         recording(calls, CommandReply::ok(json{{"x", "ž"}})));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].label, "toolbar");
     EXPECT_EQ(calls[0].command, "cmd_toolbar_layout");
-    EXPECT_EQ(calls[0].args, (json{{"width", 120.5}, {"height", 40}}));
+    EXPECT_EQ(calls[0].args, R"({"width":120.5,"height":40})");
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, R"({"id":7,"ok":true,"value":{"x":"ž"}})");
 }
@@ -58,10 +59,10 @@ TEST(WebView2Bridge, ACallReachesTheHandlerAndItsValueGoesBackWithTheId) {
 TEST(WebView2Bridge, ANullValueAndAnErrorAreAnsweredEachInTheirForm) {
     std::vector<Call> calls;
     EXPECT_EQ(
-        answer_bridge_message("overlay", R"({"id":1,"command":"cmd_stroke","args":{"msg":1}})",
+        answer_bridge_message("overlay", R"({"id":1,"command":"cmd_stroke","args":"{\"msg\":1}"})",
                               recording(calls, CommandReply::ok(nullptr))),
         R"({"id":1,"ok":true,"value":null})");
-    EXPECT_EQ(answer_bridge_message("overlay", R"({"id":2,"command":"cmd_set_draw","args":{}})",
+    EXPECT_EQ(answer_bridge_message("overlay", R"({"id":2,"command":"cmd_set_draw","args":"{}"})",
                                     recording(calls, CommandReply::fail("invalid args `state`"))),
               R"({"error":"invalid args `state`","id":2,"ok":false})");
 }
@@ -71,7 +72,16 @@ TEST(WebView2Bridge, MissingArgumentsAreAnEmptyRecord) {
     answer_bridge_message("toolbar", R"({"id":3,"command":"cmd_toolbar_drag"})",
                           recording(calls, CommandReply::ok(nullptr)));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args, json::object());
+    EXPECT_EQ(calls[0].args, "{}");
+}
+
+TEST(WebView2Bridge, ArgumentsThatAreNotJsonTextAreRefused) {
+    std::vector<Call> calls;
+    EXPECT_EQ(
+        answer_bridge_message("overlay", R"({"id":5,"command":"cmd_stroke","args":{"msg":1}})",
+                              recording(calls, CommandReply::ok(nullptr))),
+        R"({"error":"the arguments must be JSON text","id":5,"ok":false})");
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST(WebView2Bridge, ACallWithoutANameIsRefusedWithoutReachingTheHandler) {

@@ -19,11 +19,13 @@ const char* const kBridgeScript = R"js((() => {
     if (reply.ok) call.resolve(reply.value);
     else call.reject(new Error(reply.error));
   });
+  // The arguments travel as their JSON text, which the host reads with its own depth bound.
   window.__zebInvoke = (command, args) =>
     new Promise((resolve, reject) => {
+      const text = JSON.stringify(args ?? {});
       const id = ++last;
       waiting.set(id, { resolve, reject });
-      webview.postMessage({ id, command, args: args ?? {} });
+      webview.postMessage({ id, command, args: text });
     });
 })();
 )js";
@@ -61,8 +63,10 @@ CommandReply run_command(const std::string& label, const json& request,
         return CommandReply::fail("a command needs a name");
     }
     if (!handler) return CommandReply::fail("no command handler");
-    json args = request.value("args", json::object());
-    return handler(label, request["command"].get<std::string>(), args);
+    auto args = request.find("args");
+    if (args == request.end()) return handler(label, request["command"].get<std::string>(), "{}");
+    if (!args->is_string()) return CommandReply::fail("the arguments must be JSON text");
+    return handler(label, request["command"].get<std::string>(), args->get<std::string>());
 }
 
 }  // namespace
