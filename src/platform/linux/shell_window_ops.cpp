@@ -79,7 +79,7 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
         int width = to_logical(size.width, scale);
         int height = to_logical(size.height, scale);
         // A window that the user may not resize takes its size from its view's request.
-        if (!w.options.resizable) gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
+        if (!w.options.resizable) gtk::hold_size(w, width, height);
         gtk_window_resize(w.window, width, height);
         w.pending_size = PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)};
     });

@@ -3,7 +3,6 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
@@ -19,6 +18,15 @@ namespace gtk {
 ShellWindow* find_window(const std::string& label) {
     auto it = shell().windows.find(label);
     return it == shell().windows.end() ? nullptr : it->second.get();
+}
+
+void hold_size(ShellWindow& w, int width, int height) {
+    gtk_widget_set_size_request(GTK_WIDGET(w.view), width, height);
+    GdkGeometry fixed{};
+    fixed.min_width = fixed.max_width = width;
+    fixed.min_height = fixed.max_height = height;
+    gtk_window_set_geometry_hints(w.window, nullptr, &fixed,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
 GtkWindow* find_native_window(NativeWindow native) {
@@ -37,25 +45,6 @@ int logical(double units) {
     return std::max(1, static_cast<int>(std::lround(units)));
 }
 
-// Developer tools only in a debug build, and only when asked for.
-bool developer_tools_wanted() {
-#ifdef NDEBUG
-    return false;
-#else
-    return std::getenv("ZEB_DEVTOOLS") != nullptr;
-#endif
-}
-
-WebKitSettings* page_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    // Standard output is the native-messaging channel: console lines must never reach it.
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, developer_tools_wanted());
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    return settings;
-}
-
 void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -68,18 +57,17 @@ WebKitWebView* new_web_view(const WindowOptions& options) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     gtk::attach_command_channel(manager, options.label);
     if (!options.init_script.empty()) add_init_script(manager, options.init_script);
-    WebKitSettings* settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell().context,
-                                              "user-content-manager", manager, "settings", settings,
-                                              nullptr));
-    g_object_unref(settings);
+    // Related to the anchor: every page shares its web process.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              gtk::process_anchor(), "user-content-manager",
+                                              manager, "settings", gtk::web_settings(), nullptr));
     g_object_unref(manager);
     gtk::restrict_navigation(view);
     if (options.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
     }
-    if (!developer_tools_wanted()) {
+    if (!gtk::developer_tools_enabled()) {
         g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
     }
     return view;
@@ -95,7 +83,10 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
         gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
     }
     gtk_window_set_decorated(window, o.decorations);
-    gtk_window_set_resizable(window, o.resizable);
+    // A window the user may not resize is still resizable for GTK, its size held by hints (see
+    // hold_size): GTK gives a fixed-size window its view's natural size, which for a web view
+    // painted in software is the page's size, so such a window could never shrink.
+    gtk_window_set_resizable(window, TRUE);
     gtk_window_set_keep_above(window, o.always_on_top);
     gtk_window_set_accept_focus(window, o.focused);
     gtk_window_set_focus_on_map(window, o.focused);
@@ -103,8 +94,6 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
     if (o.all_workspaces) gtk_window_stick(window);
     if (owner) gtk_window_set_transient_for(window, owner);
-    // A window the user may not resize takes its size from its view's request instead: a
-    // default size would also keep it from ever getting smaller.
     if (o.resizable) gtk_window_set_default_size(window, logical(o.width), logical(o.height));
 }
 
@@ -153,14 +142,14 @@ Failure create_on_loop(const WindowOptions& options) {
         if (!o) return "no window labelled " + *options.owner;
         owner = o->window;
     }
+    gtk::install_default_icon();
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
     record->view = new_web_view(options);
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(record->window, options, owner);
     if (!options.resizable) {
-        gtk_widget_set_size_request(GTK_WIDGET(record->view), logical(options.width),
-                                    logical(options.height));
+        gtk::hold_size(*record, logical(options.width), logical(options.height));
     }
     gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
     gtk_widget_show(GTK_WIDGET(record->view));
