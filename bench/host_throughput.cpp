@@ -11,9 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "fake/fake_platform.h"
+#include "host/floating_windows.h"
 #include "host/framing.h"
 #include "host/host_state.h"
-#include "host/windows.h"
+#include "host/reader.h"
 
 namespace {
 

@@ -9,8 +9,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 packages=(
   build-essential cmake pkg-config clang-format clang-tidy libglib2.0-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libkeybinder-3.0-dev
-  libx11-dev libxrandr-dev libxext-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libx11-dev libxrandr-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth xcompmgr openbox xdotool x11-utils x11-xserver-utils imagemagick librsvg2-bin wmctrl
   chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji
 )
@@ -28,6 +28,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-if [ -f package.json ] && [ ! -d node_modules/playwright-core ]; then
+if [ -f package.json ] && { [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/prettier ]; }; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null
 fi

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+./scripts/check-includes.sh
+./scripts/check-format.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_LINUX_PLATFORM=ON -DZEB_TSAN=OFF
 cmake --build build -j"$(nproc)"

@@ -1,11 +1,10 @@
 #include "host/framing.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 
-#include "host/dispatch.h"
 #include "host/json_text.h"
-#include "platform/shell.h"
 
 namespace zeb {
 
@@ -41,20 +40,16 @@ void send_message(const HostState& state, const nlohmann::json& message) {
     if (!ok) std::clearerr(out);
 }
 
-void run_reader(const HostState& state, std::FILE* in) {
-    send_message(state, nlohmann::json{{"t", "hello"}, {"version", "0.4.1"}});
-    for (;;) {
-        std::array<unsigned char, 4> prefix{};
-        if (!read_exact(in, reinterpret_cast<char*>(prefix.data()), prefix.size())) break;
-        uint32_t n = static_cast<uint32_t>(prefix[0]) | (static_cast<uint32_t>(prefix[1]) << 8) |
-                     (static_cast<uint32_t>(prefix[2]) << 16) |
-                     (static_cast<uint32_t>(prefix[3]) << 24);
-        if (n > kMaxFrameBody) break;  // message too large: the body is not read
-        std::string body(n, '\0');
-        if (!read_exact(in, body.data(), n)) break;
-        dispatch_message(state, parse_body(body));
-    }
-    shell_exit(0);
+std::optional<std::string> read_frame(std::FILE* in) {
+    std::array<unsigned char, 4> prefix{};
+    if (!read_exact(in, reinterpret_cast<char*>(prefix.data()), prefix.size())) return std::nullopt;
+    uint32_t n = static_cast<uint32_t>(prefix[0]) | (static_cast<uint32_t>(prefix[1]) << 8) |
+                 (static_cast<uint32_t>(prefix[2]) << 16) |
+                 (static_cast<uint32_t>(prefix[3]) << 24);
+    if (n > kMaxFrameBody) return std::nullopt;  // message too large: the body is not read
+    std::string body(n, '\0');
+    if (!read_exact(in, body.data(), n)) return std::nullopt;
+    return body;
 }
 
 }  // namespace zeb

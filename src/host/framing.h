@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -18,9 +20,8 @@ inline constexpr uint32_t kMaxFrameBody = 16u * 1024u * 1024u;
 // message that cannot be serialized or written is dropped; nothing is reported.
 void send_message(const HostState& state, const nlohmann::json& message);
 
-// The reader thread's body: sends hello, then reads frames from `in` and dispatches each, until
-// the input ends, fails or announces more than kMaxFrameBody bytes (the body is then not read);
-// then asks the shell to exit with code 0 and returns. `in` is used by this call alone.
-void run_reader(const HostState& state, std::FILE* in);
+// The body of the next frame; none when the input ends or fails first, or when the frame
+// announces more than kMaxFrameBody bytes (the body is then not read).
+std::optional<std::string> read_frame(std::FILE* in);
 
 }  // namespace zeb

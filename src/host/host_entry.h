@@ -2,10 +2,9 @@
 
 // What the entry needs from host mode to build and run the host application.
 
+#include <functional>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/failure.h"
 #include "platform/hotkeys.h"
@@ -18,12 +17,18 @@ struct DemoRequest {
     std::optional<std::string> label;
 };
 
-// The start-up hook of the host application, run once the event loop is ready.
-Failure host_start(const std::optional<DemoRequest>& demo);
-// Every press and release of a registered global shortcut.
-void on_shortcut(const Hotkey& hotkey, KeyEvent event);
-// The page commands cmd_stroke, cmd_set_draw, cmd_toolbar_layout and cmd_toolbar_drag.
-CommandReply handle_page_command(const std::string& window_label, const std::string& command,
-                                 const nlohmann::json& args);
+// What host mode plugs into the host application.
+struct HostHooks {
+    // The start-up hook, run once the event loop is ready.
+    std::function<Failure(const std::optional<DemoRequest>&)> start;
+    // Every press and release of a registered global shortcut.
+    std::function<void(const Hotkey&, KeyEvent)> on_shortcut;
+    // The page commands cmd_stroke, cmd_set_draw, cmd_toolbar_layout and cmd_toolbar_drag.
+    CommandHandler page_commands;
+};
+
+// Takes the message channel, makes the host's state record and returns the hooks, which share
+// it. Call once, before the shell is built.
+HostHooks make_host_hooks();
 
 }  // namespace zeb

@@ -4,11 +4,6 @@
 
 namespace zeb {
 
-namespace {
-std::mutex managed_mutex;
-std::optional<HostState> managed;
-}  // namespace
-
 HostState make_host_state(std::FILE* out) {
     HostState state;
     state.pending = std::make_shared<Locked<PendingOverlay>>();
@@ -23,23 +18,8 @@ HostState make_host_state(std::FILE* out) {
     state.keys = std::make_shared<Locked<KeyMap>>();
     state.keys->value = default_key_map();
     state.registered = std::make_shared<Locked<RegisteredShortcuts>>();
-    state.shortcut_request = std::make_shared<Locked<std::optional<bool>>>();
+    state.followers = std::make_shared<Followers>();
     return state;
-}
-
-void set_managed_state(const HostState& state) {
-    std::lock_guard lock(managed_mutex);
-    managed = state;
-}
-
-std::optional<HostState> managed_state() {
-    std::lock_guard lock(managed_mutex);
-    return managed;
-}
-
-void clear_managed_state() {
-    std::lock_guard lock(managed_mutex);
-    managed.reset();
 }
 
 }  // namespace zeb

@@ -1,9 +1,11 @@
 #pragma once
 
-// Host mode's shared state: a small record of shared handles. Copies share everything
-// but the two start-up flags, which are copied by value. Each shared field has a lock of its own.
+// Host mode's shared state: a small record of shared handles, made once before the shell and
+// captured by every hook and thread. Copies share everything but the two start-up flags, which
+// are copied by value. Each shared field has a lock of its own.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -41,6 +43,13 @@ struct TrayItemRef {
     std::string item_id;
 };
 
+// The window followers that are still running, so that a caller can wait for them to end.
+struct Followers {
+    std::mutex mutex;
+    std::condition_variable done;
+    int live = 0;
+};
+
 struct HostState {
     // `app`: the shell is reached through the free functions of platform/shell.h.
     std::shared_ptr<Locked<PendingOverlay>> pending;
@@ -53,19 +62,11 @@ struct HostState {
     bool selftest = false;
     std::shared_ptr<Locked<KeyMap>> keys;
     std::shared_ptr<Locked<RegisteredShortcuts>> registered;
-    // A re-registration asked for on the event-loop thread while another thread held
-    // `registered`: the drawing flag it asked for, served by whoever holds `registered` next.
-    std::shared_ptr<Locked<std::optional<bool>>> shortcut_request;
+    std::shared_ptr<Followers> followers;
 };
 
 // Every shared object with its initial value; the flags from ZEB_CAPTURABLE and ZEB_SELFTEST
 // (presence alone counts), read through the system seam. `out` is the writer's stream.
 HostState make_host_state(std::FILE* out);
-
-// The application's managed state: the copy that page commands and on_shortcut use.
-void set_managed_state(const HostState& state);
-std::optional<HostState> managed_state();
-// Forgets the managed state (tests).
-void clear_managed_state();
 
 }  // namespace zeb

@@ -1,55 +1,19 @@
 #include "host/share.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
-#include "host/dispatch.h"
-#include "host/draw.h"
-#include "host/status.h"
+#include "host/drawing.h"
+#include "host/floating_windows.h"
+#include "host/page_calls.h"
 #include "host/toolbar.h"
-#include "host/windows.h"
+#include "host/tray_status.h"
 #include "platform/shell.h"
 
 namespace zeb {
 
 namespace {
-
-const std::string kOverlay = "overlay";
-const std::string kToolbar = "toolbar";
-
-// Followers run detached; this counts the live ones so tests can wait for them.
-std::mutex followers_mutex;
-std::condition_variable followers_done;
-int live_followers = 0;
-
-// Whole numbers without a decimal point.
-std::string whole(double v) {
-    char text[400];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return text;
-}
-
-bool valid_decimal(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
-}
-
-bool matches_aspect(const ShareRequest& r, double mw, double mh) {
-    if (r.w <= 0 || r.h <= 0 || mh <= 0) return true;
-    double share = r.w / r.h;
-    return std::fabs((share - mw / mh) / share) < 0.02;
-}
 
 void follow(HostState state, int64_t window_id, uint64_t generation) {
     bool hidden = false;
@@ -57,17 +21,17 @@ void follow(HostState state, int64_t window_id, uint64_t generation) {
     while (state.share_generation->load() == generation) {
         if (auto rect = shared_window_rect(window_id)) {
             if (!applied || !(*applied == *rect)) {
-                place_window(kOverlay, *rect);
+                place_window(kOverlayLabel, *rect);
                 applied = rect;
             }
             if (hidden) {
-                show_topmost(kOverlay);
-                show_toolbar(state);
+                show_topmost(kOverlayLabel);
+                show_toolbar();
                 hidden = false;
             }
         } else if (!hidden) {
-            (void)shell_hide(kOverlay);
-            if (shell_has_window(kToolbar)) (void)shell_hide(kToolbar);
+            (void)shell_hide(kOverlayLabel);
+            if (shell_has_window(kToolbarLabel)) (void)shell_hide(kToolbarLabel);
             turn_drawing_off(state);
             hidden = true;
         }
@@ -75,141 +39,36 @@ void follow(HostState state, int64_t window_id, uint64_t generation) {
     }
 }
 
+// Followers run detached; the state counts the live ones so that a caller can wait for them.
 void start_follower(const HostState& state, int64_t window_id, uint64_t generation) {
+    auto followers = state.followers;
     {
-        std::lock_guard lock(followers_mutex);
-        ++live_followers;
+        std::lock_guard lock(followers->mutex);
+        ++followers->live;
     }
     try {
         std::thread([state, window_id, generation] {
             follow(state, window_id, generation);
-            std::lock_guard lock(followers_mutex);
-            --live_followers;
-            followers_done.notify_all();
+            std::lock_guard lock(state.followers->mutex);
+            --state.followers->live;
+            state.followers->done.notify_all();
         }).detach();
     } catch (...) {
         // No thread available: the overlay stays where it was placed; nothing follows the window.
-        std::lock_guard lock(followers_mutex);
-        --live_followers;
+        std::lock_guard lock(followers->mutex);
+        --followers->live;
     }
 }
 
 }  // namespace
-
-std::optional<ShareLabel> parse_share_label(const std::optional<std::string>& label) {
-    if (!label) return std::nullopt;
-    std::string_view text = *label;
-    auto first = text.find(':');
-    if (first == std::string_view::npos) return std::nullopt;
-    std::string_view rest = text.substr(first + 1);
-    std::string_view piece = rest.substr(0, rest.find(':'));
-    if (!valid_decimal(piece)) return std::nullopt;
-    if (piece.front() == '+') piece.remove_prefix(1);
-    int64_t id = 0;
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), id);
-    if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return ShareLabel{std::string(text.substr(0, first)), id};
-}
-
-std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
-                                          const ShareRequest& request,
-                                          const std::optional<ShareLabel>& label) {
-    if (monitors.empty()) return std::nullopt;
-    bool screen = label && label->kind == "screen";
-    auto matches = [&](const Monitor& m) {
-        return matches_aspect(request, m.rect.width, m.rect.height);
-    };
-    if (screen) {
-        for (std::size_t i = 0; i < monitors.size(); ++i) {
-            if (monitors[i].handle == label->id && matches(monitors[i])) return i;
-        }
-    }
-    std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (matches(monitors[i])) candidates.push_back(i);
-    }
-    if (candidates.empty()) {
-        for (std::size_t i = 0; i < monitors.size(); ++i) candidates.push_back(i);
-    }
-    if (candidates.size() == 1) return candidates.front();
-    std::optional<std::size_t> sized;
-    int sized_count = 0;
-    for (auto i : candidates) {
-        const auto& r = monitors[i].rect;
-        if (std::fabs(r.width - request.w) < 1 && std::fabs(r.height - request.h) < 1) {
-            sized = i;
-            ++sized_count;
-        }
-    }
-    if (sized_count == 1) return sized;
-    if (screen) {
-        auto position = static_cast<uint64_t>(label->id);
-        if (position < monitors.size() &&
-            std::ranges::find(candidates, static_cast<std::size_t>(position)) != candidates.end()) {
-            return static_cast<std::size_t>(position);
-        }
-    }
-    for (auto i : candidates) {
-        if (monitors[i].primary) return i;
-    }
-    return candidates.front();
-}
-
-std::optional<ScreenRect> shared_window_rect(int64_t window_id) {
-    return desktop_window_frame(window_id);
-}
-
-ShareResolution resolve_share(const ShareRequest& request) {
-    auto label = parse_share_label(request.label);
-    std::string label_text = request.label.value_or("");
-    bool label_window = label && label->kind == "window";
-    if (request.surface == "window" || label_window) {
-        if (!label_window) {
-            return {std::nullopt,
-                    "sdílené okno: Chrome nepředal jeho ID (label \"" + label_text + "\")"};
-        }
-        auto rect = shared_window_rect(label->id);
-        if (!rect)
-            return {std::nullopt, "sdílené okno " + std::to_string(label->id) + " nenalezeno"};
-        std::string text = "okno " + std::to_string(label->id) + " (" + whole(rect->width) + "×" +
-                           whole(rect->height) + ")";
-        if (request.w > 0 && request.h > 0 && rect->width > 0 && rect->height > 0) {
-            double share = request.w / request.h;
-            if (std::fabs((share - rect->width / rect->height) / share) > 0.05) {
-                text += ", pozor: poměr stran sdílení " + whole(request.w) + "×" +
-                        whole(request.h) + " nesedí";
-            }
-        }
-        return {WindowTarget{label->id}, text};
-    }
-    if (request.surface == "browser" || label_text.starts_with("web-contents")) {
-        return {std::nullopt, "sdílíte kartu prohlížeče – kresby jsou vidět jen v Meetu"};
-    }
-    auto monitors = desktop_monitors();
-    auto chosen = choose_monitor(monitors, request, label);
-    if (!chosen) return {std::nullopt, "nenalezen žádný monitor"};
-    const auto& m = monitors[*chosen];
-    return {MonitorTarget{m.rect},
-            "monitor " + m.name + " (" + whole(m.rect.width) + "×" + whole(m.rect.height) + ")"};
-}
-
-void turn_drawing_off(const HostState& state) {
-    DrawState copy;
-    {
-        std::lock_guard lock(state.draw->mutex);
-        copy = state.draw->value;
-    }
-    copy.on = false;
-    set_draw(state, copy);
-}
 
 void handle_share(const HostState& state, const ShareRequest& request) {
     uint64_t generation = ++*state.share_generation;
     auto resolution = resolve_share(request);
     if (!resolution.target) {
         turn_drawing_off(state);
-        if (shell_has_window(kOverlay)) (void)shell_hide(kOverlay);
-        if (shell_has_window(kToolbar)) (void)shell_hide(kToolbar);
+        if (shell_has_window(kOverlayLabel)) (void)shell_hide(kOverlayLabel);
+        if (shell_has_window(kToolbarLabel)) (void)shell_hide(kToolbarLabel);
         set_status(state, false, resolution.text);
         return;
     }
@@ -219,14 +78,14 @@ void handle_share(const HostState& state, const ShareRequest& request) {
         return;
     }
     if (auto* monitor = std::get_if<MonitorTarget>(&*resolution.target)) {
-        place_window(kOverlay, monitor->rect);
-        show_topmost(kOverlay);
+        place_window(kOverlayLabel, monitor->rect);
+        show_topmost(kOverlayLabel);
         place_toolbar(state, label_text, monitor->rect);
     } else {
         auto window_id = std::get<WindowTarget>(*resolution.target).window_id;
         if (auto rect = shared_window_rect(window_id)) {
-            place_window(kOverlay, *rect);
-            show_topmost(kOverlay);
+            place_window(kOverlayLabel, *rect);
+            show_topmost(kOverlayLabel);
             place_toolbar(state, label_text, *rect);
         }
         start_follower(state, window_id, generation);
@@ -235,9 +94,9 @@ void handle_share(const HostState& state, const ShareRequest& request) {
     push_to_overlay(state, {{"t", "debug"}, {"ms", 2500}});
 }
 
-void join_followers() {
-    std::unique_lock lock(followers_mutex);
-    followers_done.wait(lock, [] { return live_followers == 0; });
+void join_followers(const HostState& state) {
+    std::unique_lock lock(state.followers->mutex);
+    state.followers->done.wait(lock, [&] { return state.followers->live == 0; });
 }
 
 }  // namespace zeb

@@ -1,73 +1,21 @@
 #pragma once
 
-// Share target resolution.
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
+// Following the share: placing the overlay and toolbar on its target, and following a shared
+// window while it moves.
 
 #include "host/host_state.h"
-#include "platform/desktop.h"
+#include "host/share_target.h"
 
 namespace zeb {
-
-// What the presenter shares, from the "share" message.
-struct ShareRequest {
-    double w = 0;
-    double h = 0;
-    std::optional<std::string> surface;
-    std::optional<std::string> label;
-
-    bool operator==(const ShareRequest&) const = default;
-};
-
-// "kind:id[:more]" with a strict signed 64-bit decimal id.
-struct ShareLabel {
-    std::string kind;
-    int64_t id = 0;
-
-    bool operator==(const ShareLabel&) const = default;
-};
-
-// None unless the second piece is an optional single sign and at least one digit, nothing else,
-// within the signed 64-bit range.
-std::optional<ShareLabel> parse_share_label(const std::optional<std::string>& label);
-
-struct MonitorTarget {
-    ScreenRect rect;
-};
-struct WindowTarget {
-    int64_t window_id = 0;
-};
-// A target and its description, or no target and the reason.
-struct ShareResolution {
-    std::optional<std::variant<MonitorTarget, WindowTarget>> target;
-    std::string text;  // the description, or the reason when there is no target
-};
-
-// The index of the chosen monitor (steps 5.1 to 5.7 of handle_share); none for an empty list.
-std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
-                                          const ShareRequest& request,
-                                          const std::optional<ShareLabel>& label);
-
-// Steps 2 to 5 of handle_share: classification and resolution, without side effects.
-ShareResolution resolve_share(const ShareRequest& request);
-
-// The on-screen rectangle of another application's window; none when it is gone or minimised.
-std::optional<ScreenRect> shared_window_rect(int64_t window_id);
 
 // Resolves the share, places the overlay and toolbar or hides them, reports through set_status
 // and starts the follower thread for a window target.
 void handle_share(const HostState& state, const ShareRequest& request);
 
-// Turns drawing off through set_draw, copying the state under the `draw` lock first.
-void turn_drawing_off(const HostState& state);
-
 // Follower threads poll every this many milliseconds.
 inline constexpr int kFollowIntervalMs = 80;
-// Waits for every follower thread started so far to end (tests: bump the generation first).
-void join_followers();
+// Waits for every follower thread of the state started so far to end (bump the generation
+// first to end them).
+void join_followers(const HostState& state);
 
 }  // namespace zeb

@@ -26,77 +26,11 @@ const std::map<std::string, uint32_t>& modifier_tokens() {
     return tokens;
 }
 
-// The W3C KeyboardEvent.code values a shortcut may end in, in their canonical spelling. The
-// position in this list is part of the shortcut id, so new codes go at the end.
-const std::vector<std::string>& key_codes() {
-    static const std::vector<std::string> codes = [] {
-        std::vector<std::string> list;
-        for (char c = 'A'; c <= 'Z'; ++c) list.push_back(std::string("Key") + c);
-        for (char c = '0'; c <= '9'; ++c) list.push_back(std::string("Digit") + c);
-        for (int n = 1; n <= 24; ++n) list.push_back("F" + std::to_string(n));
-        for (char c = '0'; c <= '9'; ++c) list.push_back(std::string("Numpad") + c);
-        for (const char* code : {
-                 "Backquote",
-                 "Backslash",
-                 "BracketLeft",
-                 "BracketRight",
-                 "Comma",
-                 "Equal",
-                 "Minus",
-                 "Period",
-                 "Quote",
-                 "Semicolon",
-                 "Slash",
-                 "IntlBackslash",
-                 "Backspace",
-                 "CapsLock",
-                 "Enter",
-                 "Space",
-                 "Tab",
-                 "Delete",
-                 "End",
-                 "Home",
-                 "Insert",
-                 "PageDown",
-                 "PageUp",
-                 "ArrowDown",
-                 "ArrowLeft",
-                 "ArrowRight",
-                 "ArrowUp",
-                 "NumLock",
-                 "NumpadAdd",
-                 "NumpadDecimal",
-                 "NumpadDivide",
-                 "NumpadEnter",
-                 "NumpadEqual",
-                 "NumpadMultiply",
-                 "NumpadSubtract",
-                 "Escape",
-                 "PrintScreen",
-                 "ScrollLock",
-                 "Pause",
-                 "ContextMenu",
-                 "AudioVolumeDown",
-                 "AudioVolumeMute",
-                 "AudioVolumeUp",
-                 "MediaPlayPause",
-                 "MediaStop",
-                 "MediaTrackNext",
-                 "MediaTrackPrevious",
-             }) {
-            list.emplace_back(code);
-        }
-        return list;
-    }();
-    return codes;
-}
-
-// Index into key_codes(), found without regard to letter case.
+// Index into kHotkeyKeyCodes, found without regard to letter case.
 std::optional<size_t> key_index(const std::string& token) {
-    const auto& codes = key_codes();
     const std::string wanted = lower(token);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (lower(codes[i]) == wanted) return i;
+    for (size_t i = 0; i < kHotkeyKeyCodes.size(); ++i) {
+        if (lower(std::string(kHotkeyKeyCodes[i])) == wanted) return i;
     }
     return std::nullopt;
 }
@@ -125,7 +59,7 @@ std::optional<Hotkey> parse_shortcut(const std::string& text) {
         }
         auto index = key_index(token);
         if (!index || have_key) return std::nullopt;
-        hotkey.code = key_codes()[*index];
+        hotkey.code = kHotkeyKeyCodes[*index];
         have_key = true;
     }
     if (!have_key) return std::nullopt;

@@ -1,42 +1,41 @@
 #include "host/toolbar.h"
 
-#include "host/windows.h"
+#include <mutex>
+
+#include "host/floating_windows.h"
+#include "host/page_calls.h"
 
 namespace zeb {
 
-namespace {
-const std::string kToolbar = "toolbar";
-}  // namespace
-
 void place_toolbar(const HostState& state, const std::string& label, const ScreenRect& rect) {
-    if (!shell_has_window(kToolbar)) {
+    if (!shell_has_window(kToolbarLabel)) {
         WindowOptions o = floating_window_options(state.capturable);
-        o.label = kToolbar;
+        o.label = kToolbarLabel;
         o.page = "toolbar.html";
         o.title = "ZEB Toolbar";
         o.width = 48;
         o.height = 48;
-        if (shell_has_window("overlay")) o.owner = "overlay";
+        if (shell_has_window(kOverlayLabel)) o.owner = kOverlayLabel;
         if (shell_create_window(o)) return;  // silent: the next placement tries again
-        apply_native_styles(kToolbar, state.capturable);
+        apply_native_styles(kToolbarLabel, state.capturable);
     }
     {
         std::lock_guard lock(state.toolbar_label->mutex);
         if (state.toolbar_label->value != label) {
             state.toolbar_label->value = label;
-            auto size = shell_size(kToolbar);
+            auto size = shell_size(kToolbarLabel);
             double h = size ? static_cast<double>(size->height) : 48.0;
-            double s = shell_scale_factor(kToolbar).value_or(1.0);
+            double s = shell_scale_factor(kToolbarLabel).value_or(1.0);
             double x = rect.x + kToolbarMargin * s;
             double y = rect.y + rect.height - kToolbarMargin * s - h;
-            (void)shell_set_position(kToolbar, {to_position(x), to_position(y)});
+            (void)shell_set_position(kToolbarLabel, {to_position(x), to_position(y)});
         }
     }
-    show_toolbar(state);
+    show_toolbar();
 }
 
-void show_toolbar(const HostState&) {
-    if (shell_has_window(kToolbar)) show_topmost(kToolbar);
+void show_toolbar() {
+    if (shell_has_window(kToolbarLabel)) show_topmost(kToolbarLabel);
 }
 
 void toolbar_layout(const std::string& window_label, double width, double height) {

@@ -17,7 +17,7 @@ inline constexpr double kToolbarMargin = 16;
 // differs from the last placed one, and shows it.
 void place_toolbar(const HostState& state, const std::string& label, const ScreenRect& rect);
 // show_topmost on the toolbar, if it exists.
-void show_toolbar(const HostState& state);
+void show_toolbar();
 // Resizes the window to width × height logical units, keeping its bottom-left corner.
 void toolbar_layout(const std::string& window_label, double width, double height);
 // Starts a native drag of the window.

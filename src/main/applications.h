@@ -15,12 +15,8 @@
 
 namespace zeb {
 
-// What host mode plugs into the host application.
-struct HostHooks {
-    std::function<Failure(const std::optional<DemoRequest>&)> start;
-    std::function<void(const Hotkey&, KeyEvent)> on_shortcut;
-    CommandHandler page_commands;
-};
+// Makes the host's hooks; called only in host and demo mode, before the shell is built.
+using MakeHostHooks = std::function<HostHooks()>;
 
 // Builds and runs the host application; returns the exit status. Start-up failures are
 // reported on err.
@@ -30,6 +26,6 @@ int run_host_app(const ShellConfig& config, const std::optional<DemoRequest>& de
 int run_status_app(const ShellConfig& config, const StatusRecord& record, std::ostream& err);
 // Selects the mode from the arguments (without the program path) and runs it.
 int run_program(const std::vector<std::string>& args, const ShellConfig& config,
-                const HostHooks& hooks, std::ostream& err);
+                const MakeHostHooks& make_hooks, std::ostream& err);
 
 }  // namespace zeb

@@ -5,13 +5,13 @@
 namespace zeb {
 
 int run_program(const std::vector<std::string>& args, const ShellConfig& config,
-                const HostHooks& hooks, std::ostream& err) {
+                const MakeHostHooks& make_hooks, std::ostream& err) {
     const Mode mode = select_mode(args);
     switch (mode.kind) {
         case Mode::Kind::host:
-            return run_host_app(config, std::nullopt, hooks, err);
+            return run_host_app(config, std::nullopt, make_hooks(), err);
         case Mode::Kind::demo:
-            return run_host_app(config, DemoRequest{mode.demo_label}, hooks, err);
+            return run_host_app(config, DemoRequest{mode.demo_label}, make_hooks(), err);
         case Mode::Kind::unregistration:
             return run_status_app(config, unregister_host(), err);
         case Mode::Kind::registration:

@@ -6,8 +6,6 @@
 namespace zeb {
 
 inline constexpr const char* APP_IDENTIFIER = "cz.quorvel.zeb-overlay";
-inline constexpr const char* PRODUCT_NAME = "Quorvel Overlay";
-inline constexpr const char* APP_VERSION = "0.4.1";
 
 // The configuration both applications are built from, serving the given pages.
 ShellConfig shell_config(const EmbeddedPages& pages);

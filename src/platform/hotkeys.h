@@ -2,9 +2,11 @@
 
 // System-wide keyboard shortcuts.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/failure.h"
 
@@ -24,12 +26,36 @@ struct Hotkey {
     bool operator==(const Hotkey&) const = default;
 };
 
+// The W3C KeyboardEvent.code values a shortcut may end in, in their canonical spelling. Every
+// implementation maps each of them to a native key. The position in this list is part of the
+// shortcut id, so new codes go at the end.
+// clang-format off
+inline constexpr std::array<std::string_view, 117> kHotkeyKeyCodes = {
+    "KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI", "KeyJ", "KeyK", "KeyL",
+    "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR", "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX",
+    "KeyY", "KeyZ",
+    "Digit0", "Digit1", "Digit2", "Digit3", "Digit4", "Digit5", "Digit6", "Digit7", "Digit8",
+    "Digit9",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15",
+    "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24",
+    "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7",
+    "Numpad8", "Numpad9",
+    "Backquote", "Backslash", "BracketLeft", "BracketRight", "Comma", "Equal", "Minus", "Period",
+    "Quote", "Semicolon", "Slash", "IntlBackslash", "Backspace", "CapsLock", "Enter", "Space",
+    "Tab", "Delete", "End", "Home", "Insert", "PageDown", "PageUp", "ArrowDown", "ArrowLeft",
+    "ArrowRight", "ArrowUp", "NumLock", "NumpadAdd", "NumpadDecimal", "NumpadDivide", "NumpadEnter",
+    "NumpadEqual", "NumpadMultiply", "NumpadSubtract", "Escape", "PrintScreen", "ScrollLock",
+    "Pause", "ContextMenu", "AudioVolumeDown", "AudioVolumeMute", "AudioVolumeUp", "MediaPlayPause",
+    "MediaStop", "MediaTrackNext", "MediaTrackPrevious",
+};
+// clang-format on
+
 enum class KeyEvent { pressed, released };
 
 // Every press and release of a registered shortcut goes to this handler, on the event-loop thread.
 void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
-// Registration may be called from any thread and returns its outcome; it never waits for the
-// event loop, so a caller on another thread cannot deadlock with the loop thread.
+// Registration may be called from any thread and returns its outcome. It never waits for the
+// event loop, so a caller may hold its own locks across it, also on the loop thread.
 Failure hotkeys_register(const Hotkey& hotkey);
 Failure hotkeys_unregister(const Hotkey& hotkey);
 

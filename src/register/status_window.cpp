@@ -1,6 +1,7 @@
 #include "register/status_window.h"
 
 #include "platform/shell.h"
+#include "product.h"
 
 namespace zeb {
 
@@ -8,7 +9,7 @@ Failure open_status_window(const std::string& status_script) {
     WindowOptions options;
     options.label = "status";
     options.page = "status.html";
-    options.title = "Quorvel Overlay";
+    options.title = kProductName;
     options.width = 600;
     options.height = 340;
     options.resizable = false;

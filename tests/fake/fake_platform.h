@@ -11,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/browser_registration.h"
@@ -63,10 +62,12 @@ struct World {
     Failure tray_failure;
     std::vector<Hotkey> refused_hotkeys;  // registering them fails
     // Called at the start of every registration, outside the world lock: lets a test hold a
-    // registration in flight, as the real service does while it waits for the event loop.
+    // registration in flight, as a slow display server would. Registration never waits for the
+    // event loop, so the hook must not wait for a thread that waits for the registration.
     std::function<void(const Hotkey&)> on_hotkey_register;
-    // The event-loop thread; none: every thread counts as the loop thread.
-    std::optional<std::thread::id> loop_thread;
+    // Called at the start of every script evaluation, outside the world lock: lets a test pause
+    // a thread at that point.
+    std::function<void(const std::string& label, const std::string& script)> on_eval;
     std::string refused_hotkey_text = "shortcut already taken";
     Failure append_failure;
     Failure create_dirs_failure;

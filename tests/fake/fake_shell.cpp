@@ -1,5 +1,4 @@
 #include <string>
-#include <thread>
 
 #include "fake/fake_platform.h"
 #include "fake/fake_world_internal.h"
@@ -53,10 +52,9 @@ void shell_exit(int code) {
     world_unlocked().exit_code = code;
 }
 
+// The fake runs no event loop of its own: every thread counts as its thread.
 bool shell_on_loop_thread() {
-    auto lock = lock_world();
-    auto loop = world_unlocked().loop_thread;
-    return !loop || *loop == std::this_thread::get_id();
+    return true;
 }
 
 Failure shell_create_window(const WindowOptions& options) {
@@ -84,6 +82,12 @@ bool shell_has_window(const std::string& label) {
 
 Failure shell_eval(const std::string& label, const std::string& script) {
     record("eval " + label + " " + script);
+    std::function<void(const std::string&, const std::string&)> hook;
+    {
+        auto lock = lock_world();
+        hook = world_unlocked().on_eval;
+    }
+    if (hook) hook(label, script);
     return on_window(label, [&](fake::Window& w) { w.scripts.push_back(script); });
 }
 

@@ -40,7 +40,8 @@ class Applications : public ::testing::Test {
     }
 
     int run(const std::vector<std::string>& args) {
-        return run_program(args, shell_config(fixture_pages()), hooks_, err_);
+        return run_program(
+            args, shell_config(fixture_pages()), [this] { return hooks_; }, err_);
     }
 
     HostHooks hooks_;

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/demo.h"
+#include "host/floating_windows.h"
 #include "host/json_text.h"
-#include "host/windows.h"
+#include "host/page_calls.h"
 #include "host_fixture.h"
 
 namespace zeb {

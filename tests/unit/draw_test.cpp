@@ -1,11 +1,12 @@
-#include "host/draw.h"
+#include "host/drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/windows.h"
+#include "host/floating_windows.h"
+#include "host/page_commands.h"
 #include "host_fixture.h"
 
 namespace zeb {

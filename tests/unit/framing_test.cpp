@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/json_text.h"
+#include "host/reader.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -57,15 +58,17 @@ struct Reader : test::HostFixture {
     }
 };
 
-TEST_F(Reader, HelloComesFirstAsExactly35Bytes) {
+TEST_F(Reader, HelloComesFirstAsOneFrame) {
     start();
     input.close_write();
     thread.join();
     output.close_write();
     std::string bytes(64, '\0');
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), output.read));
-    EXPECT_EQ(bytes, std::string("\x1f\0\0\0", 4) + R"({"t":"hello","version":"0.4.1"})");
-    EXPECT_EQ(bytes.size(), 35u);
+    const std::string hello =
+        std::string(R"({"t":"hello","version":")") + ZEB_EXPECTED_VERSION + "\"}";
+    EXPECT_EQ(bytes,
+              std::string(1, static_cast<char>(hello.size())) + std::string(3, '\0') + hello);
     EXPECT_EQ(fake::calls(), std::vector<std::string>{"exit 0"});
 }
 

@@ -82,7 +82,6 @@ struct HostFixture : ::testing::Test {
 
     void SetUp() override {
         fake::reset();
-        clear_managed_state();
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
               ("zeb-host-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
@@ -96,8 +95,7 @@ struct HostFixture : ::testing::Test {
 
     void TearDown() override {
         state.share_generation->fetch_add(1);
-        join_followers();
-        clear_managed_state();
+        join_followers(state);
         std::fclose(out);
         std::filesystem::remove_all(dir);
     }

@@ -1,4 +1,4 @@
-#include "host/status.h"
+#include "host/host_start.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/draw.h"
-#include "host/host_entry.h"
+#include "host/drawing.h"
 #include "host/json_text.h"
+#include "host/share.h"
 #include "host/shortcut_parse.h"
+#include "host/tray_status.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -18,25 +19,40 @@ namespace {
 using test::frame;
 using test::Pipe;
 
+const std::string kHello =
+    std::string(R"({"t":"hello","version":")") + ZEB_EXPECTED_VERSION + "\"}";
+
 struct HostStart : test::HostFixture {
     Pipe input;
     Pipe output;
     std::thread thread;
+    HostState host;  // writes to `output`
+
+    void SetUp() override {
+        HostFixture::SetUp();
+        host = make_host_state(output.write);
+    }
+
+    HostIo io() {
+        return HostIo{input.read, [](int) {}};
+    }
 
     Failure start(const std::optional<DemoRequest>& demo = std::nullopt) {
-        return host_start_with(demo, HostIo{input.read, output.write, [](int) {}}, thread);
+        return host_start_with(host, demo, io(), thread);
     }
 
     void TearDown() override {
         input.close_write();
         if (thread.joinable()) thread.join();
+        host.share_generation->fetch_add(1);
+        join_followers(host);
         HostFixture::TearDown();
     }
 
     // Starts in host mode and waits for the reader's hello.
     void start_and_greet() {
         ASSERT_FALSE(start());
-        EXPECT_EQ(test::read_frame(output.read), R"({"t":"hello","version":"0.4.1"})");
+        EXPECT_EQ(test::read_frame(output.read), kHello);
     }
 
     // Ends the input and waits for the reader.
@@ -66,11 +82,10 @@ TEST_F(HostStart, BuildsTrayRegistersToggleAndStartsTheReader) {
         EXPECT_EQ(tray->options.items[i].enabled, std::get<2>(items[i]));
     }
     EXPECT_EQ(log_lines(), std::vector<std::string>{"shortcut toggle = Ctrl+Alt+KeyD -> ok"});
-    EXPECT_TRUE(managed_state().has_value());
     EXPECT_FALSE(fake::window("overlay"));
 
     auto frames = finish();
-    EXPECT_EQ(frames, std::vector<std::string>{R"({"t":"hello","version":"0.4.1"})"});
+    EXPECT_EQ(frames, std::vector<std::string>{kHello});
     EXPECT_EQ(fake::calls(), (std::vector<std::string>{"tray_create zeb-tray",
                                                        "hotkey_register 3 KeyD", "exit 0"}));
 }
@@ -98,7 +113,7 @@ TEST_F(HostStart, TrayFailureStopsStartUp) {
     fake::with_world([](fake::World& w) { w.tray_failure = "no tray here"; });
     EXPECT_EQ(start(), Failure("no tray here"));
     EXPECT_FALSE(thread.joinable());
-    EXPECT_FALSE(managed_state().has_value());
+    EXPECT_TRUE(host.registered->value.empty());
     EXPECT_EQ(fake::calls(), std::vector<std::string>{"tray_create zeb-tray"});
     EXPECT_TRUE(log_lines().empty());
 }
@@ -115,10 +130,9 @@ TEST_F(HostStart, DemoReadsNothingAndSendsNoHello) {
 
 TEST_F(HostStart, SetStatusUpdatesItemTooltipAndExtension) {
     start_and_greet();
-    auto copy = *managed_state();
     fake::clear_calls();
-    set_status(copy, true, "okno 12345 (1280×720)");
-    set_status(copy, false, "nenalezen žádný monitor");
+    set_status(host, true, "okno 12345 (1280×720)");
+    set_status(host, false, "nenalezen žádný monitor");
     EXPECT_EQ(fake::calls(),
               (std::vector<std::string>{
                   "tray_item zeb-tray status Kreslí na: okno 12345 (1280×720)",
@@ -151,12 +165,11 @@ TEST_F(HostStart, QuitSaysByeThenExits) {
 
 TEST_F(HostStart, StopDrawTurnsDrawingOffKeepingTheRest) {
     ASSERT_FALSE(start());
-    auto copy = *managed_state();
     DrawState drawing{true, "arrow", "#00ff00", false, 0.1};
-    set_draw(copy, drawing);
+    set_draw(host, drawing);
     fake::choose_menu("stop-draw");
     drawing.on = false;
-    EXPECT_EQ(copy.draw->value, drawing);
+    EXPECT_EQ(host.draw->value, drawing);
     fake::choose_menu("stop-draw");  // applied also when already off
     auto lines = log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
@@ -166,15 +179,15 @@ TEST_F(HostStart, StopDrawTurnsDrawingOffKeepingTheRest) {
     finish();
 }
 
-TEST_F(HostStart, EntryPointsUseTheManagedState) {
-    EXPECT_FALSE(handle_page_command("overlay", "cmd_set_draw", {{"state", {{"on", true}}}}));
-    on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);  // nothing managed yet
+TEST_F(HostStart, TheHooksShareOneStateRecord) {
+    auto hooks = host_hooks(host, io());
+    hooks.on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);  // not registered yet
+    EXPECT_FALSE(host.draw->value.on);
     ASSERT_FALSE(start());
-    auto copy = *managed_state();
-    on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);
-    EXPECT_TRUE(copy.draw->value.on);
-    EXPECT_TRUE(handle_page_command("overlay", "cmd_set_draw", {{"state", {{"on", false}}}}));
-    EXPECT_FALSE(copy.draw->value.on);
+    hooks.on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);
+    EXPECT_TRUE(host.draw->value.on);
+    EXPECT_TRUE(hooks.page_commands("overlay", "cmd_set_draw", {{"state", {{"on", false}}}}));
+    EXPECT_FALSE(host.draw->value.on);
     finish();
 }
 

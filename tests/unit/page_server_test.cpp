@@ -102,7 +102,7 @@ TEST(ShellConfig, IdentityAndServing) {
     ShellConfig config = shell_config(fixture_pages());
     EXPECT_EQ(config.identifier, "cz.quorvel.zeb-overlay");
     EXPECT_EQ(config.product_name, "Quorvel Overlay");
-    EXPECT_EQ(config.version, "0.4.1");
+    EXPECT_EQ(config.version, ZEB_EXPECTED_VERSION);
     ASSERT_TRUE(config.serve);
     auto toolbar = config.serve("/toolbar.js");
     ASSERT_TRUE(toolbar);

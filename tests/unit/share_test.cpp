@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/draw.h"
+#include "host/drawing.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -301,7 +301,7 @@ TEST_F(Share, FollowerTracksHidesShowsAndStopsOnTheNextShare) {
     // Any share, even without a target, ends the follower: join_followers returns only once
     // every follower has ended.
     share(0, 0, "browser", std::nullopt);
-    join_followers();
+    join_followers(state);
     EXPECT_FALSE(fake::window("overlay")->visible);
 }
 

@@ -1,4 +1,4 @@
-#include "host/shortcuts.h"
+#include "host/shortcut_registration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "host/draw.h"
+#include "host/drawing.h"
 #include "host/json_text.h"
 #include "host/shortcut_parse.h"
 #include "host_fixture.h"
@@ -31,10 +31,22 @@ struct Shortcuts : test::HostFixture {
         std::lock_guard lock(state.draw->mutex);
         return state.draw->value;
     }
+    // Sets the drawing flag alone, then registers.
+    void register_while(bool on) {
+        {
+            std::lock_guard lock(state.draw->mutex);
+            state.draw->value.on = on;
+        }
+        register_shortcuts(state);
+    }
+    std::size_t registered_count() {
+        std::lock_guard lock(state.registered->mutex);
+        return state.registered->value.size();
+    }
 };
 
 TEST_F(Shortcuts, ReRegistrationLogsEveryStep) {
-    register_shortcuts(state, false);
+    register_while(false);
     EXPECT_EQ(log_lines(), std::vector<std::string>{"shortcut toggle = Ctrl+Alt+KeyD -> ok"});
     {
         std::lock_guard lock(state.keys->mutex);
@@ -48,7 +60,7 @@ TEST_F(Shortcuts, ReRegistrationLogsEveryStep) {
         w.refused_hotkeys.push_back(Hotkey{kModShift, "KeyA"});
     });
     std::filesystem::remove(dir / "zeb-overlay.log");
-    register_shortcuts(state, true);
+    register_while(true);
     EXPECT_EQ(
         sorted_log(),
         (std::vector<std::string>{
@@ -67,7 +79,7 @@ TEST_F(Shortcuts, ReRegistrationLogsEveryStep) {
     }
     std::filesystem::remove(dir / "zeb-overlay.log");
     fake::clear_calls();
-    register_shortcuts(state, false);
+    register_while(false);
     auto lines = sorted_log();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.ends_with(" unregistered"); }),
@@ -81,7 +93,7 @@ TEST_F(Shortcuts, ReRegistrationLogsEveryStep) {
 }
 
 TEST_F(Shortcuts, ToggleDrawsAndTheOtherKeysWorkOnlyWhileDrawing) {
-    register_shortcuts(state, false);
+    register_while(false);
     press("KeyP");  // not registered while drawing is off
     EXPECT_FALSE(draw().on);
     press("Ctrl+Alt+KeyD", KeyEvent::released);
@@ -177,7 +189,7 @@ TEST_F(Shortcuts, SamePressAppliesTheStateAgain) {
 }
 
 TEST_F(Shortcuts, ConcurrentReRegistrationsAndPressesStayConsistent) {
-    register_shortcuts(state, false);
+    register_while(false);
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&] {
@@ -191,40 +203,65 @@ TEST_F(Shortcuts, ConcurrentReRegistrationsAndPressesStayConsistent) {
     });
     for (auto& t : threads) t.join();
     bool on = draw().on;
-    register_shortcuts(state, on);
+    register_shortcuts(state);
     std::lock_guard lock(state.registered->mutex);
     EXPECT_EQ(state.registered->value.size(), on ? 10u : 1u);
     fake::with_world([&](fake::World& w) { EXPECT_EQ(w.hotkeys.size(), on ? 10u : 1u); });
 }
 
-TEST_F(Shortcuts, LoopThreadNeverWaitsForARegistrationInFlight) {
-    // Another thread's re-registration waits inside the service for the event loop; the loop
-    // thread asking for a re-registration meanwhile must not wait for it in turn.
+TEST_F(Shortcuts, RegistrationAfterADrawingChangeMatchesTheCurrentState) {
+    // Two changes race: drawing on (paused after the change, before its registration) and
+    // drawing off (registered meanwhile). The late registration must see drawing off.
+    fake::with_world([](fake::World& w) { w.windows["overlay"] = {}; });
+    register_while(false);
+    std::promise<void> changed;
+    std::promise<void> resume;
+    auto resumed = resume.get_future().share();
+    std::atomic<bool> first{true};
+    fake::with_world([&, resumed](fake::World& w) {
+        w.on_eval = [&, resumed](const std::string& label, const std::string&) {
+            if (label != "overlay" || !first.exchange(false)) return;
+            changed.set_value();
+            resumed.wait();
+        };
+    });
+    std::thread on([&] { set_draw(state, DrawState{true}); });
+    changed.get_future().wait();
+    set_draw(state, DrawState{false});
+    resume.set_value();
+    on.join();
+    EXPECT_FALSE(draw().on);
+    EXPECT_EQ(registered_count(), 1u);
+    fake::with_world([](fake::World& w) {
+        EXPECT_EQ(w.hotkeys, std::vector<Hotkey>{(Hotkey{kModCtrl | kModAlt, "KeyD"})});
+    });
+}
+
+TEST_F(Shortcuts, PressDuringARegistrationInFlightSeesTheNewTable) {
+    // Registration never waits for the event loop, so the loop thread may wait for a
+    // registration in flight on another thread; its press then finds the new table.
+    register_while(false);
     std::promise<void> inside;
     std::promise<void> release;
     auto released = release.get_future().share();
     std::atomic<bool> first{true};
-    fake::with_world([&](fake::World& w) {
-        w.loop_thread = std::this_thread::get_id();
+    fake::with_world([&, released](fake::World& w) {
         w.on_hotkey_register = [&, released](const Hotkey&) {
-            if (first.exchange(false)) {
-                inside.set_value();
-                released.wait();
-            }
+            if (!first.exchange(false)) return;
+            inside.set_value();
+            released.wait();
         };
     });
-    std::thread reader([&] { register_shortcuts(state, false); });
+    std::thread registration([&] { register_while(true); });
     inside.get_future().wait();
-    register_shortcuts(state, true);  // returns at once: posted for the holder
+    auto press_done = std::async(std::launch::async, [&] { press("KeyA"); });
+    EXPECT_EQ(press_done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "the press waits for the registration in flight";
     release.set_value();
-    reader.join();
-    // The holder served the posted request after its own: drawing shortcuts are registered.
-    std::lock_guard lock(state.registered->mutex);
-    EXPECT_EQ(state.registered->value.size(), 10u);
-    auto lines = log_lines();
-    EXPECT_EQ(lines.front(), "shortcut toggle = Ctrl+Alt+KeyD -> ok");
-    EXPECT_EQ(lines[1], "shortcut toggle unregistered");
-    EXPECT_EQ(lines.size(), 12u);
+    registration.join();
+    press_done.get();
+    EXPECT_EQ(draw().tool, "arrow");
+    EXPECT_EQ(registered_count(), 10u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/windows.h"
+#include "host/floating_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/draw.h"
+#include "host/drawing.h"
+#include "host/page_commands.h"
 #include "host/toolbar.h"
 #include "host_fixture.h"
 

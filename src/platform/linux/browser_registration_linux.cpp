@@ -1,10 +1,10 @@
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <system_error>
 
 #include "platform/browser_registration.h"
+#include "platform/linux/xdg_dirs.h"
 #include "platform/system.h"
 
 namespace zeb {
@@ -21,24 +21,13 @@ const std::map<std::string, std::string>& browser_folders() {
     return folders;
 }
 
-Expected<std::filesystem::path> config_home() {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return Expected<std::filesystem::path>::ok(config);
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        return Expected<std::filesystem::path>::fail("HOME není nastaveno");
-    }
-    return Expected<std::filesystem::path>::ok(std::filesystem::path(home) / ".config");
-}
-
 // ~/.config/<browser>/NativeMessagingHosts/<host_name>.json
 Expected<std::filesystem::path> entry_path(const Browser& browser, const std::string& host_name) {
     auto folder = browser_folders().find(browser.name);
     if (folder == browser_folders().end()) {
         return Expected<std::filesystem::path>::fail("unknown browser " + browser.name);
     }
-    auto config = config_home();
+    auto config = xdg::base_dir("XDG_CONFIG_HOME", ".config");
     if (!config) return config;
     return Expected<std::filesystem::path>::ok(*config.value / folder->second /
                                                "NativeMessagingHosts" / (host_name + ".json"));

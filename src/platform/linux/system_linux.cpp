@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/linux/xdg_dirs.h"
 #include "platform/system.h"
 
 namespace zeb {
@@ -55,14 +56,7 @@ std::optional<std::filesystem::path> system_temp_dir() {
 }
 
 Expected<std::filesystem::path> system_user_data_dir() {
-    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
-    auto data_home = non_empty_env("XDG_DATA_HOME");
-    if (data_home && data_home->starts_with('/')) {
-        return Expected<std::filesystem::path>::ok(*data_home);
-    }
-    auto home = non_empty_env("HOME");
-    if (!home) return Expected<std::filesystem::path>::fail("HOME není nastaveno");
-    return Expected<std::filesystem::path>::ok(std::filesystem::path(*home) / ".local" / "share");
+    return xdg::base_dir("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
 Expected<std::string> system_executable_path() {

@@ -1,9 +1,10 @@
-#include "host/windows.h"
+#include "host/floating_windows.h"
 
 #include <cmath>
 #include <limits>
 
-#include "host/dispatch.h"
+#include "host/page_calls.h"
+#include "product.h"
 
 namespace zeb {
 
@@ -44,17 +45,17 @@ WindowOptions floating_window_options(bool capturable) {
 }
 
 Failure ensure_overlay(const HostState& state) {
-    if (shell_has_window("overlay")) return std::nullopt;
+    if (shell_has_window(kOverlayLabel)) return std::nullopt;
     WindowOptions o = floating_window_options(state.capturable);
-    o.label = "overlay";
+    o.label = kOverlayLabel;
     o.page = "index.html";
-    o.title = "Quorvel Overlay";
+    o.title = kProductName;
     o.width = 200;
     o.height = 200;
     o.on_page_loaded = overlay_page_load_handler(state);
     if (auto failure = shell_create_window(o)) return failure;
-    (void)shell_set_ignore_cursor_events("overlay", true);
-    apply_native_styles("overlay", state.capturable);
+    (void)shell_set_ignore_cursor_events(kOverlayLabel, true);
+    apply_native_styles(kOverlayLabel, state.capturable);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The overlay window and the window operations shared with the toolbar.
+// The overlay and toolbar windows: their options, the overlay's creation, native styles and
+// placement.
 
 #include <cstdint>
 #include <string>

@@ -1,18 +1,15 @@
-#include "host/draw.h"
+#include "host/page_commands.h"
 
+#include <optional>
+
+#include "host/draw_state.h"
+#include "host/drawing.h"
 #include "host/framing.h"
-#include "host/host_entry.h"
-#include "host/log.h"
-#include "host/shortcuts.h"
 #include "host/toolbar.h"
-#include "host/windows.h"
 
 namespace zeb {
 
 namespace {
-
-const std::string kOverlay = "overlay";
-const std::string kToolbar = "toolbar";
 
 CommandReply invalid(const std::string& arg, const std::string& command, const std::string& why) {
     return CommandReply::fail("invalid args `" + arg + "` for command `" + command + "`: " + why);
@@ -74,26 +71,6 @@ CommandReply not_a_webview(const std::string& command) {
 
 }  // namespace
 
-void set_draw(const HostState& state, const DrawState& next) {
-    write_log("set_draw " + draw_state_log_text(next));
-    bool previous_on = false;
-    {
-        std::lock_guard lock(state.draw->mutex);
-        previous_on = state.draw->value.on;
-        state.draw->value = next;
-    }
-    std::string json = draw_state_json(next);
-    if (shell_has_window(kOverlay)) {
-        set_overlay_interactive(kOverlay, next.on);
-        (void)shell_eval(kOverlay, "window.zebDraw && window.zebDraw(" + json + ")");
-    }
-    if (shell_has_window(kToolbar)) {
-        (void)shell_eval(kToolbar, "window.zebState && window.zebState(" + json + ")");
-        if (next.on) show_topmost(kToolbar);
-    }
-    if (next.on != previous_on) register_shortcuts(state, next.on);
-}
-
 CommandReply run_page_command(const HostState& state, const std::string& window_label,
                               const std::string& command, const nlohmann::json& args) {
     if (command == "cmd_stroke") return cmd_stroke(state, args);
@@ -113,13 +90,6 @@ CommandReply run_page_command(const HostState& state, const std::string& window_
         return CommandReply::ok(nullptr);
     }
     return CommandReply::fail("command " + command + " not found");
-}
-
-CommandReply handle_page_command(const std::string& window_label, const std::string& command,
-                                 const nlohmann::json& args) {
-    auto state = managed_state();
-    if (!state) return CommandReply::fail("state not managed for command `" + command + "`");
-    return run_page_command(*state, window_label, command, args);
 }
 
 }  // namespace zeb

@@ -1,0 +1,17 @@
+#include "host/reader.h"
+
+#include "host/dispatch.h"
+#include "host/framing.h"
+#include "host/json_text.h"
+#include "platform/shell.h"
+#include "product.h"
+
+namespace zeb {
+
+void run_reader(const HostState& state, std::FILE* in) {
+    send_message(state, nlohmann::json{{"t", "hello"}, {"version", kProductVersion}});
+    while (auto body = read_frame(in)) dispatch_message(state, parse_body(*body));
+    shell_exit(0);
+}
+
+}  // namespace zeb

@@ -1,0 +1,60 @@
+#include "host/shortcut_registration.h"
+
+#include <mutex>
+#include <string>
+
+#include "host/log.h"
+#include "host/shortcut_parse.h"
+
+namespace zeb {
+
+namespace {
+
+std::string replace_meta(std::string text) {
+    const std::string from = "Meta";
+    const std::string to = "Super";
+    for (auto pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+bool drawing_on(const HostState& state) {
+    std::lock_guard lock(state.draw->mutex);
+    return state.draw->value.on;
+}
+
+}  // namespace
+
+void register_shortcuts(const HostState& state) {
+    std::lock_guard registered_lock(state.registered->mutex);
+    auto& registered = state.registered->value;
+    for (const auto& [id, entry] : registered) {
+        (void)hotkeys_unregister(entry.hotkey);
+        write_log("shortcut " + entry.action + " unregistered");
+    }
+    registered.clear();
+    std::lock_guard keys_lock(state.keys->mutex);
+    const bool on = drawing_on(state);
+    for (const auto& [action, shortcut] : state.keys->value) {
+        if (!on && action != "toggle") continue;
+        auto hotkey = parse_shortcut(replace_meta(shortcut));
+        if (!hotkey) {
+            write_log("shortcut " + action + " = " + shortcut + ": cannot parse");
+            continue;
+        }
+        auto failure = hotkeys_register(*hotkey);
+        write_log("shortcut " + action + " = " + shortcut + " -> " + failure.value_or("ok"));
+        if (!failure) registered[hotkey_id(*hotkey)] = RegisteredShortcut{action, *hotkey};
+    }
+}
+
+std::optional<std::string> registered_action(const HostState& state, const Hotkey& hotkey) {
+    std::lock_guard lock(state.registered->mutex);
+    auto it = state.registered->value.find(hotkey_id(hotkey));
+    if (it == state.registered->value.end()) return std::nullopt;
+    return it->second.action;
+}
+
+}  // namespace zeb
