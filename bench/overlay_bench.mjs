@@ -9,22 +9,26 @@
 //   - CPU ticks of the process tree in 10 s before any share and with the empty overlay shown.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
 // Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs.
-import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { spawn } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const overlay = process.env.ZEB_OVERLAY ?? path.join(root, 'build/src/platform/linux/zeb-overlay');
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/src/platform/linux/zeb-overlay");
 // The program as it runs by default, the program painting in software (ZEB_GPU=off), the floor.
 const programs = [
-  ['zeb-overlay', overlay, {}],
-  ['zeb-overlay, ZEB_GPU=off', overlay, { ZEB_GPU: 'off' }],
-  ['plain GTK/cairo window', process.env.ZEB_FLOOR ?? path.join(root, 'build/bench/floor_window'), {}],
+  ["zeb-overlay", overlay, {}],
+  ["zeb-overlay, ZEB_GPU=off", overlay, { ZEB_GPU: "off" }],
+  [
+    "plain GTK/cairo window",
+    process.env.ZEB_FLOOR ?? path.join(root, "build/bench/floor_window"),
+    {},
+  ],
 ];
-const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, 'build/bench/pixel_watch');
-const origin = 'chrome-extension://abcdefghijklmnopabcdefghijklmnop/';
-const BLUE = '2040ff';
+const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
+const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+const BLUE = "2040ff";
 const STROKES = 40;
 const HELLO_RUNS = 10;
 
@@ -39,14 +43,14 @@ function percentile(values, p) {
 const median = (values) => percentile(values, 50);
 
 function statFields(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
 
 // The process and all its descendants (the web engine's helper processes).
 function processTree(rootPid) {
   const children = new Map();
-  for (const entry of readdirSync('/proc')) {
+  for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const parent = Number(statFields(entry)[1]);
@@ -79,8 +83,10 @@ function pssMiB(pids) {
   const byName = {};
   for (const pid of pids) {
     try {
-      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      const kb = Number(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m)[1]);
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      const kb = Number(
+        readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m)[1],
+      );
       total += kb;
       byName[name] = (byName[name] ?? 0) + kb;
     } catch {
@@ -88,26 +94,29 @@ function pssMiB(pids) {
     }
   }
   const parts = Object.entries(byName).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(0)}`);
-  return { total: total / 1024, parts: parts.join(', ') };
+  return { total: total / 1024, parts: parts.join(", ") };
 }
 
 // One run of a program with native-messaging pipes; frames are timestamped as they arrive.
 function launch(program, env) {
-  const child = spawn(program, [origin], { stdio: ['pipe', 'pipe', 'ignore'], env: { ...process.env, ...env } });
+  const child = spawn(program, [origin], {
+    stdio: ["pipe", "pipe", "ignore"],
+    env: { ...process.env, ...env },
+  });
   const run = { child, frames: [], waiters: [] };
   let raw = Buffer.alloc(0);
-  child.stdin.on('error', () => {});
-  child.stdout.on('data', (chunk) => {
+  child.stdin.on("error", () => {});
+  child.stdout.on("data", (chunk) => {
     const at = now();
     raw = Buffer.concat([raw, chunk]);
     while (raw.length >= 4 && raw.length >= 4 + raw.readUInt32LE(0)) {
       const end = 4 + raw.readUInt32LE(0);
-      run.frames.push({ at, frame: JSON.parse(raw.subarray(4, end).toString('utf8')) });
+      run.frames.push({ at, frame: JSON.parse(raw.subarray(4, end).toString("utf8")) });
       raw = raw.subarray(end);
     }
     run.waiters = run.waiters.filter((w) => !w());
   });
-  run.exited = new Promise((resolve) => child.on('exit', resolve));
+  run.exited = new Promise((resolve) => child.on("exit", resolve));
   run.send = (message) => {
     const body = Buffer.from(JSON.stringify(message));
     const prefix = Buffer.alloc(4);
@@ -129,7 +138,7 @@ function launch(program, env) {
     });
   run.stop = () => {
     child.stdin.end();
-    const killer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    const killer = setTimeout(() => child.kill("SIGKILL"), 5000);
     return run.exited.then(() => clearTimeout(killer));
   };
   return run;
@@ -138,17 +147,17 @@ function launch(program, env) {
 // The pixel watcher: arm(x, y, timeout) resolves once it is polling, with a promise of the
 // time at which the pixel turned blue (or null).
 function pixelWatcher() {
-  const child = spawn(watcherPath, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
   const pending = new Map();
   let next = 0;
-  let text = '';
-  child.stdout.on('data', (chunk) => {
+  let text = "";
+  child.stdout.on("data", (chunk) => {
     text += chunk;
     let nl;
-    while ((nl = text.indexOf('\n')) >= 0) {
-      const [a, b] = text.slice(0, nl).split(' ');
+    while ((nl = text.indexOf("\n")) >= 0) {
+      const [a, b] = text.slice(0, nl).split(" ");
       text = text.slice(nl + 1);
-      if (a === 'armed') pending.get(b).armed();
+      if (a === "armed") pending.get(b).armed();
       else {
         pending.get(a).seen(Number(b) < 0 ? null : Number(b));
         pending.delete(a);
@@ -159,7 +168,9 @@ function pixelWatcher() {
     arm(x, y, timeoutMs) {
       const id = `w${next++}`;
       return new Promise((armed) => {
-        const seen = new Promise((resolve) => pending.set(id, { armed: () => armed({ seen }), seen: resolve }));
+        const seen = new Promise((resolve) =>
+          pending.set(id, { armed: () => armed({ seen }), seen: resolve }),
+        );
         child.stdin.write(`${id} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 ${timeoutMs}\n`);
       });
     },
@@ -172,7 +183,7 @@ async function startToHello(program, env) {
   for (let i = 0; i < HELLO_RUNS; i++) {
     const t0 = now();
     const run = launch(program, env);
-    times.push((await run.frame('hello')) - t0);
+    times.push((await run.frame("hello")) - t0);
     await run.stop();
   }
   return times;
@@ -192,8 +203,18 @@ async function strokeLatency(run, watcher, W, H, onTwentieth) {
     const y = 0.08 + (0.84 * n) / STROKES;
     const { seen } = await watcher.arm(W * 0.5, H * y, 3000);
     const t0 = now();
-    run.send({ t: 's', id: `b${n}`, tool: 'pen', color: `#${BLUE}`, w: 0.01, pts: [[0.3, y], [0.7, y]] });
-    run.send({ t: 'e', id: `b${n}` });
+    run.send({
+      t: "s",
+      id: `b${n}`,
+      tool: "pen",
+      color: `#${BLUE}`,
+      w: 0.01,
+      pts: [
+        [0.3, y],
+        [0.7, y],
+      ],
+    });
+    run.send({ t: "e", id: `b${n}` });
     const at = await seen;
     if (at !== null) times.push(at - t0);
     if (n === 19) await onTwentieth();
@@ -214,17 +235,17 @@ async function streamLatency(run, watcher, W, H) {
     const y = 0.1 + 0.08 * row;
     const id = `q${row}`;
     const { seen } = await watcher.arm(W * 0.5, H * y, 5000);
-    run.send({ t: 's', id, tool: 'pen', color: `#${BLUE}`, w, pts: [[0.1, y]] });
+    run.send({ t: "s", id, tool: "pen", color: `#${BLUE}`, w, pts: [[0.1, y]] });
     let reachedAt = null;
     for (let i = 1; i <= 200; i++) {
       const x = Math.round((0.1 + 0.004 * i) * 10000) / 10000;
       const due = start + 5 * ++k;
       const wait = due - now();
       if (wait > 1) await sleep(wait);
-      run.send({ t: 'p', id, pts: [[x, y]] });
+      run.send({ t: "p", id, pts: [[x, y]] });
       if (reachedAt === null && x >= reach) reachedAt = now();
     }
-    run.send({ t: 'e', id });
+    run.send({ t: "e", id });
     seen.then((at) => lags.push({ row, lag: at === null ? null : at - reachedAt }));
   }
   const seconds = (now() - start) / 1000;
@@ -236,14 +257,14 @@ async function measure(name, program, env, W, H) {
   const result = { name };
   result.hello = await startToHello(program, env);
   const run = launch(program, env);
-  await run.frame('hello');
+  await run.frame("hello");
   // Idle means after the start-up work: the web engine is set up and its process warmed up
   // right after the hello.
   await sleep(5000);
   result.ticksBeforeShare = await idleTicks(run);
   result.pssBeforeShare = pssMiB(processTree(run.child.pid));
-  run.send({ t: 'share', share: { w: W, h: H, surface: 'monitor', label: 'screen:-1:0' } });
-  await run.frame('status');
+  run.send({ t: "share", share: { w: W, h: H, surface: "monitor", label: "screen:-1:0" } });
+  await run.frame("status");
   await sleep(3000);
   const watcher = pixelWatcher();
   result.stroke = await strokeLatency(run, watcher, W, H, async () => {
@@ -251,7 +272,7 @@ async function measure(name, program, env, W, H) {
   });
   // Rows of the stream must start on an empty screen: the drawing fades after 3.5 s, and the
   // floor, which keeps its strokes, is cleared.
-  run.send({ t: 'clear' });
+  run.send({ t: "clear" });
   await sleep(4000);
   result.stream = await streamLatency(run, watcher, W, H);
   watcher.close();
@@ -264,12 +285,13 @@ async function measure(name, program, env, W, H) {
 function screenSize() {
   const W = Number(process.env.BENCH_WIDTH);
   const H = Number(process.env.BENCH_HEIGHT);
-  if (!(W > 0 && H > 0)) throw new Error('BENCH_WIDTH and BENCH_HEIGHT give the screen size');
+  if (!(W > 0 && H > 0)) throw new Error("BENCH_WIDTH and BENCH_HEIGHT give the screen size");
   return [W, H];
 }
 
-const fmt = (v, unit = ' ms') => (Number.isFinite(v) ? `${v.toFixed(0)}${unit}` : 'n/a');
-const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(1)}×` : '—');
+const fmt = (v, unit = " ms") => (Number.isFinite(v) ? `${v.toFixed(0)}${unit}` : "n/a");
+const ratio = (a, b) =>
+  Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(1)}×` : "—";
 
 function streamFigures(stream) {
   const lags = stream.lags.map((l) => l.lag).filter((v) => v !== null);
@@ -291,24 +313,45 @@ const figures = results.map((r) => ({
 }));
 const f = figures[figures.length - 1];
 const cells = (value, floorValue, unit) =>
-  figures.slice(0, -1).map((g) => `${fmt(value(g), unit)} (${ratio(value(g), floorValue)})`).join(' | ');
+  figures
+    .slice(0, -1)
+    .map((g) => `${fmt(value(g), unit)} (${ratio(value(g), floorValue)})`)
+    .join(" | ");
 
 console.log(`\n## ${W}×${H}\n`);
-console.log(`| figure | ${results.map((r) => r.name).join(' | ')} |`);
-console.log(`|---|${results.map(() => '---').join('|')}|`);
-console.log(`| stroke frame → pixel, median | ${cells((g) => g.strokeMedian, f.strokeMedian)} | ${fmt(f.strokeMedian)} |`);
-console.log(`| stroke frame → pixel, p99 of ${STROKES} | ${cells((g) => g.strokeP99, f.strokeP99)} | ${fmt(f.strokeP99)} |`);
-console.log(`| \`p\` frames at 200/s: frame reaching the probe → pixel, median | ${cells((g) => g.stream.median, f.stream.median)} | ${fmt(f.stream.median)} |`);
-console.log(`| the same, median of the first 3 s → of the last 3 s | ${figures.map((g) => `${fmt(g.stream.early)} → ${fmt(g.stream.late)}`).join(' | ')} |`);
-console.log(`| PSS of the process tree after a monitor share and 20 strokes | ${cells((g) => g.pss, f.pss, ' MiB')} | ${fmt(f.pss, ' MiB')} |`);
-console.log(`| start → hello frame, median of ${HELLO_RUNS} | ${cells((g) => g.hello, f.hello)} | ${fmt(f.hello)} |`);
-console.log(`| CPU ticks in 10 s, empty overlay shown | ${results.map((r) => r.ticksShown).join(' | ')} |`);
-console.log(`| CPU ticks in 10 s, before any share | ${results.map((r) => r.ticksBeforeShare).join(' | ')} |`);
-console.log('\n(ratio to the plain window in brackets)\n');
+console.log(`| figure | ${results.map((r) => r.name).join(" | ")} |`);
+console.log(`|---|${results.map(() => "---").join("|")}|`);
+console.log(
+  `| stroke frame → pixel, median | ${cells((g) => g.strokeMedian, f.strokeMedian)} | ${fmt(f.strokeMedian)} |`,
+);
+console.log(
+  `| stroke frame → pixel, p99 of ${STROKES} | ${cells((g) => g.strokeP99, f.strokeP99)} | ${fmt(f.strokeP99)} |`,
+);
+console.log(
+  `| \`p\` frames at 200/s: frame reaching the probe → pixel, median | ${cells((g) => g.stream.median, f.stream.median)} | ${fmt(f.stream.median)} |`,
+);
+console.log(
+  `| the same, median of the first 3 s → of the last 3 s | ${figures.map((g) => `${fmt(g.stream.early)} → ${fmt(g.stream.late)}`).join(" | ")} |`,
+);
+console.log(
+  `| PSS of the process tree after a monitor share and 20 strokes | ${cells((g) => g.pss, f.pss, " MiB")} | ${fmt(f.pss, " MiB")} |`,
+);
+console.log(
+  `| start → hello frame, median of ${HELLO_RUNS} | ${cells((g) => g.hello, f.hello)} | ${fmt(f.hello)} |`,
+);
+console.log(
+  `| CPU ticks in 10 s, empty overlay shown | ${results.map((r) => r.ticksShown).join(" | ")} |`,
+);
+console.log(
+  `| CPU ticks in 10 s, before any share | ${results.map((r) => r.ticksBeforeShare).join(" | ")} |`,
+);
+console.log("\n(ratio to the plain window in brackets)\n");
 for (const r of results) {
   const s = streamFigures(r.stream);
-  console.log(`- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; stream rows seen ${s.seen}/10 ` +
-    `in ${r.stream.seconds.toFixed(1)} s, lags ${r.stream.lags.map((l) => fmt(l.lag, '')).join(' ')} ms; ` +
-    `hello ${r.hello.map((v) => v.toFixed(0)).join(' ')} ms; PSS before the share ` +
-    `${fmt(r.pssBeforeShare.total, ' MiB')} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, ' MiB')} (${r.pss.parts})`);
+  console.log(
+    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; stream rows seen ${s.seen}/10 ` +
+      `in ${r.stream.seconds.toFixed(1)} s, lags ${r.stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms; ` +
+      `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; PSS before the share ` +
+      `${fmt(r.pssBeforeShare.total, " MiB")} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, " MiB")} (${r.pss.parts})`,
+  );
 }
