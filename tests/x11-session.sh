@@ -3,10 +3,17 @@
 # compositing manager (transparent windows) and the openbox window manager (keep-above,
 # frames, minimising), on a private D-Bus session. Prints the display as X11_SESSION_DISPLAY.
 # Usage: tests/x11-session.sh COMMAND [ARG...]; the exit code is the command's.
+# X11_SESSION_SIZE=WIDTHxHEIGHT gives the screen another size (the benchmarks use 3840x2160).
 set -euo pipefail
 
 if [ -z "${ZEB_IN_DBUS_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
   ZEB_IN_DBUS_SESSION=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+size="${X11_SESSION_SIZE:-1920x1080}"
+if ! [[ "$size" =~ ^[0-9]+x[0-9]+$ ]]; then
+  echo "x11-session: X11_SESSION_SIZE must be WIDTHxHEIGHT, not $size" >&2
+  exit 2
 fi
 
 work="$(mktemp -d)"
@@ -20,7 +27,7 @@ trap cleanup EXIT
 
 # -displayfd: Xvfb picks a free display number and writes it once it accepts clients.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension RANDR -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${size}x24" +extension RANDR -nolisten tcp -noreset \
   >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-

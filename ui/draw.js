@@ -223,6 +223,66 @@
     drawLabel(ctx, x + 11 * k, y + 15 * k, name, color, alpha, H);
   }
 
+  // How far beyond its points a stroke's paint may reach, in pixels: an arrow's head and a
+  // whole width of the halo or band, not half of it. The renderer antialiases a path that lies
+  // wholly inside the clip slightly differently from one that the clip cuts, so a box that is
+  // repainted must hold every directly painted stroke it meets by this generous reach.
+  function strokeMargin(s, H) {
+    if (s.tool === "hl") {
+      const band = pixelWidth(4, s.w, H);
+      return band + Math.max(2, band * 0.15) + 2;
+    }
+    const lw = pixelWidth(3, s.w, H);
+    const head = s.tool === "arrow" ? Math.max(12, pixelWidth(0, s.w, H) * 4) : 0;
+    return head + lw + Math.max(2, lw * 0.6) + 2;
+  }
+
+  // Normalised bounds of a point list, kept per list and extended as points are appended.
+  // Coordinates the canvas would skip (not finite) are skipped here too.
+  const listBounds = new WeakMap();
+
+  function boundsOf(pts, from) {
+    if (from > 0) return scanBounds(pts, from, { n: from, x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity });
+    let b = listBounds.get(pts);
+    if (!b) {
+      b = { n: 0, x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+      listBounds.set(pts, b);
+    }
+    return scanBounds(pts, b.n, b);
+  }
+
+  function scanBounds(pts, from, b) {
+    for (let i = from; i < pts.length; i++) {
+      const x = px(pts[i], 1), y = py(pts[i], 1);
+      if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+      b.x0 = Math.min(b.x0, x);
+      b.y0 = Math.min(b.y0, y);
+      b.x1 = Math.max(b.x1, x);
+      b.y1 = Math.max(b.y1, y);
+    }
+    b.n = pts.length;
+    return b;
+  }
+
+  // The pixel box that stroke `s` paints with the points `pts` from index `from` on, or null.
+  function strokeBox(s, pts, from, W, H) {
+    if (!Array.isArray(pts) || pts.length === 0) return null;
+    const b = boundsOf(pts, from);
+    if (b.x0 > b.x1) return null;
+    const m = strokeMargin(s, H);
+    return { x0: b.x0 * W - m, y0: b.y0 * H - m, x1: b.x1 * W + m, y1: b.y1 * H + m };
+  }
+
+  function unite(a, b) {
+    if (a === null) return b;
+    if (b === null) return a;
+    return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) };
+  }
+
+  function meets(a, b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+  }
+
   // Finished strokes are painted once into an offscreen layer and reused while the
   // drawing is fully opaque, so a frame repaints only the strokes still in progress.
   // The layer remembers each painted stroke with its point list and length, which is
@@ -244,8 +304,9 @@
       baked = [];
     }
 
-    // Paints the leading finished strokes of `list`; returns how many it covered.
-    function paint(ctx, list, W, H) {
+    // Paints the leading finished strokes of `list`, within `area` when given; returns how
+    // many it covered.
+    function paint(ctx, list, W, H, area) {
       let done = 0;
       while (done < list.length && list[done].endAt !== null) done++;
       if (!stillValid(list, W, H)) reset(W, H);
@@ -254,7 +315,13 @@
         drawStroke(layerCtx, list[i], W, H, 1);
         baked.push({ s: list[i], pts: list[i].pts, n: list[i].pts.length });
       }
-      if (baked.length > 0) ctx.drawImage(canvas, 0, 0);
+      if (baked.length === 0) return 0;
+      if (area) {
+        const w = area.x1 - area.x0, h = area.y1 - area.y0;
+        ctx.drawImage(canvas, area.x0, area.y0, w, h, area.x0, area.y0, w, h);
+      } else {
+        ctx.drawImage(canvas, 0, 0);
+      }
       return baked.length;
     }
 
@@ -293,6 +360,25 @@
     const strokes = new Map();
     const layer = createLayer();
     let lastActivity = -Infinity;
+    // What changed since the picture was last taken: {s, pts, from} entries for the points
+    // painted differently, or everything once too much piled up unseen.
+    let changed = [];
+    let changedAll = false;
+    let paintedAlpha = 0;
+
+    function touch(s, pts, from) {
+      if (changedAll) return;
+      if (changed.length >= max + 1000) {
+        changed = [];
+        changedAll = true;
+        return;
+      }
+      changed.push({ s, pts, from });
+    }
+
+    function touchAll() {
+      for (const s of strokes.values()) touch(s, s.pts, 0);
+    }
 
     function apply(msg, t) {
       if (!isObject(msg)) return false;
@@ -308,6 +394,7 @@
           end(msg.id, t);
           break;
         case "clear":
+          touchAll();
           strokes.clear();
           return true;
         default:
@@ -321,15 +408,32 @@
     // in-place replacement a reused id needs. The eviction happens first all the same, as on
     // every peer: a reused id that was itself the oldest is evicted and comes back as the newest.
     function start(msg, t) {
-      if (strokes.size >= max) strokes.delete(strokes.keys().next().value);
-      strokes.set(msg.id, strokeFrom(msg, t));
+      if (strokes.size >= max) {
+        const oldest = strokes.keys().next().value;
+        const evicted = strokes.get(oldest);
+        touch(evicted, evicted.pts, 0);
+        strokes.delete(oldest);
+      }
+      const replaced = strokes.get(msg.id);
+      if (replaced) touch(replaced, replaced.pts, 0);
+      const s = strokeFrom(msg, t);
+      strokes.set(msg.id, s);
+      touch(s, s.pts, 0);
     }
 
+    // Appended points change the line from two points back, where the smoothing curve
+    // through the old last point is rebuilt.
     function extend(msg, t) {
       const s = strokes.get(msg.id);
       if (!s || !Array.isArray(msg.pts)) return false;
-      if (msg.t === "u") s.pts = msg.pts.slice(0, MAX_POINTS);
-      else for (let i = 0; i < msg.pts.length && s.pts.length < MAX_POINTS; i++) s.pts.push(msg.pts[i]);
+      if (msg.t === "u") {
+        touch(s, s.pts, 0);
+        s.pts = msg.pts.slice(0, MAX_POINTS);
+        touch(s, s.pts, 0);
+      } else {
+        touch(s, s.pts, Math.max(0, s.pts.length - 2));
+        for (let i = 0; i < msg.pts.length && s.pts.length < MAX_POINTS; i++) s.pts.push(msg.pts[i]);
+      }
       s.lastAt = t;
       return true;
     }
@@ -357,16 +461,66 @@
     }
 
     function prune(t) {
-      if (strokes.size > 0 && alpha(t) <= 0) strokes.clear();
+      if (strokes.size > 0 && alpha(t) <= 0) {
+        touchAll();
+        strokes.clear();
+      }
       return strokes.size > 0;
     }
 
-    function draw(ctx, W, H, t) {
+    // The pixel box of a W × H picture that differs from the one last painted, or null; the
+    // whole area when the opacity changed, or for name pills, whose size is not tracked.
+    function damage(W, H, t) {
+      const a = alpha(t);
+      let box = null;
+      if (changedAll || (labels && (changed.length > 0 || a !== paintedAlpha))) {
+        box = { x0: 0, y0: 0, x1: W, y1: H };
+      } else {
+        if (a !== paintedAlpha) for (const s of strokes.values()) box = unite(box, strokeBox(s, s.pts, 0, W, H));
+        for (const c of changed) box = unite(box, strokeBox(c.s, c.pts, c.from, W, H));
+      }
+      changed = [];
+      changedAll = false;
+      paintedAlpha = a;
+      return box;
+    }
+
+    // `box` grown until it wholly holds every stroke that it meets and that is painted
+    // directly, not copied from the layer of finished strokes.
+    function reach(box, W, H, t) {
+      const a = alpha(t);
+      if (box === null || a <= 0) return box;
+      const list = [...strokes.values()];
+      let first = 0;
+      if (a === 1 && layer.supported) while (first < list.length && list[first].endAt !== null) first++;
+      for (let grown = true; grown; ) {
+        grown = false;
+        for (let i = first; i < list.length; i++) {
+          const b = strokeBox(list[i], list[i].pts, 0, W, H);
+          if (b === null || !meets(b, box)) continue;
+          const next = unite(box, b);
+          if (next.x0 < box.x0 || next.y0 < box.y0 || next.x1 > box.x1 || next.y1 > box.y1) grown = true;
+          box = next;
+        }
+      }
+      return box;
+    }
+
+    // Draws the whole picture, or within `area` ({x0, y0, x1, y1} pixels) only the strokes
+    // that reach into it; the caller clips to the area.
+    function draw(ctx, W, H, t, area) {
       const a = alpha(t);
       if (a <= 0) return;
       const list = [...strokes.values()];
-      const first = a === 1 && layer.supported ? layer.paint(ctx, list, W, H) : 0;
-      for (let i = first; i < list.length; i++) drawStroke(ctx, list[i], W, H, a);
+      const first = a === 1 && layer.supported ? layer.paint(ctx, list, W, H, area) : 0;
+      for (let i = first; i < list.length; i++) {
+        const s = list[i];
+        if (area) {
+          const box = strokeBox(s, s.pts, 0, W, H);
+          if (box === null || !meets(box, area)) continue;
+        }
+        drawStroke(ctx, s, W, H, a);
+      }
       if (labels) drawLabels(ctx, list, W, H, a);
     }
 
@@ -386,6 +540,8 @@
       apply,
       alpha,
       prune,
+      damage,
+      reach,
       draw,
       get strokes() {
         return strokes;

@@ -28,6 +28,8 @@
   const draw = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
 
   let framePending = false;
+  // What the canvas shows now, so that a frame repaints only what differs.
+  const painted = { look: null, beam: null, cursors: new Map() };
   let debugUntil = 0;
   let hover = null;
   let active = null;
@@ -105,43 +107,78 @@
     requestAnimationFrame(frame);
   }
 
+  // Each frame works out what the picture should hold, and repaints only the box where that
+  // differs from what the canvas shows: clearing and redrawing the whole canvas would make the
+  // web view copy every pixel to the screen on every frame.
   function frame() {
     framePending = false;
-    fitCanvas();
+    const resized = fitCanvas();
     const t = now();
     scene.prune(t);
     const W = canvas.width;
     const H = canvas.height;
-    ctx.clearRect(0, 0, W, H);
-    if (draw.on || t < debugUntil) drawAreaFrame(W, H);
-    scene.draw(ctx, W, H, t);
-    if (draw.on && draw.tool === "hl" && hover && !active) {
-      Z.drawIBeam(ctx, hover[0] * W, hover[1] * H, draw.hlSize * H, draw.color);
+    const look = draw.on ? "rgba(255,59,48,.85)" : t < debugUntil ? "rgba(138,180,248,.9)" : null;
+    const beam = iBeamNow(W, H);
+    const marks = cursorsNow(W, H, t);
+    let box = scene.damage(W, H, t);
+    if (resized || look !== painted.look) box = { x0: 0, y0: 0, x1: W, y1: H };
+    if (!sameMark(beam, painted.beam)) box = unite(unite(box, beam && beam.box), painted.beam && painted.beam.box);
+    for (const [key, old] of painted.cursors) {
+      if (!sameMark(marks.get(key), old)) box = unite(box, old.box);
     }
-    drawCursors(W, H, t);
+    for (const [key, mark] of marks) {
+      if (!sameMark(mark, painted.cursors.get(key))) box = unite(box, mark.box);
+    }
+    if (box) repaint(pixelBox(box, W, H), W, H, t, look, beam, marks);
+    painted.look = look;
+    painted.beam = beam;
+    painted.cursors = marks;
     if (scene.strokes.size > 0 || cursors.size > 0 || draw.on || t < debugUntil) requestFrame();
   }
 
-  // Assigning a canvas size clears it, so only a real change is assigned.
-  function fitCanvas() {
-    const dpr = window.devicePixelRatio || 1;
-    const w = Math.round(innerWidth * dpr);
-    const h = Math.round(innerHeight * dpr);
-    if (canvas.width !== w) canvas.width = w;
-    if (canvas.height !== h) canvas.height = h;
-  }
-
-  // Red marks the drawable area while drawing; blue is only a diagnostic.
-  function drawAreaFrame(W, H) {
+  function repaint(box, W, H, t, look, beam, marks) {
+    if (box === null) return;
     ctx.save();
-    ctx.lineWidth = 4;
-    ctx.setLineDash([18, 12]);
-    ctx.strokeStyle = draw.on ? "rgba(255,59,48,.85)" : "rgba(138,180,248,.9)";
-    ctx.strokeRect(2, 2, W - 4, H - 4);
+    ctx.beginPath();
+    ctx.rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    ctx.clip();
+    ctx.clearRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    if (look) drawAreaFrame(W, H, look);
+    scene.draw(ctx, W, H, t, box);
+    if (beam) Z.drawIBeam(ctx, beam.x, beam.y, beam.h, beam.color);
+    for (const m of marks.values()) Z.drawCursor(ctx, m.x, m.y, m.name, m.color, m.alpha, H);
     ctx.restore();
   }
 
-  function drawCursors(W, H, t) {
+  function unite(a, b) {
+    if (!a) return b || null;
+    if (!b) return a;
+    return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) };
+  }
+
+  // Whole pixels inside the canvas, so the clip has no soft edge; null when nothing is left.
+  function pixelBox(b, W, H) {
+    const x0 = Math.max(0, Math.floor(b.x0)), y0 = Math.max(0, Math.floor(b.y0));
+    const x1 = Math.min(W, Math.ceil(b.x1)), y1 = Math.min(H, Math.ceil(b.y1));
+    return x1 > x0 && y1 > y0 ? { x0, y0, x1, y1 } : null;
+  }
+
+  // Marks (the I-beam, live cursors) are equal when they would paint the same pixels.
+  function sameMark(a, b) {
+    if (!a || !b) return a === b;
+    return a.x === b.x && a.y === b.y && a.h === b.h && a.color === b.color && a.name === b.name && a.alpha === b.alpha;
+  }
+
+  function iBeamNow(W, H) {
+    if (!(draw.on && draw.tool === "hl" && hover && !active)) return null;
+    const x = hover[0] * W, y = hover[1] * H, h = draw.hlSize * H;
+    const half = Math.max(4, h / 2), serif = 10;
+    return { x, y, h, color: draw.color, box: { x0: x - serif - 4, y0: y - half - 4, x1: x + serif + 4, y1: y + half + 4 } };
+  }
+
+  // The live cursors to show at time t; cursors idle too long are forgotten.
+  function cursorsNow(W, H, t) {
+    const marks = new Map();
     for (const [key, c] of cursors) {
       const idle = t - c.at;
       if (idle > CURSOR_IDLE_MS + CURSOR_FADE_MS) {
@@ -149,9 +186,41 @@
         continue;
       }
       const alpha = idle <= CURSOR_IDLE_MS ? 1 : 1 - (idle - CURSOR_IDLE_MS) / CURSOR_FADE_MS;
-      const color = c.color || Z.personColor(c.from);
-      Z.drawCursor(ctx, c.x * W, c.y * H, c.name || "Anonym", color, alpha, H);
+      const mark = { x: c.x * W, y: c.y * H, h: H, name: c.name || "Anonym", color: c.color || Z.personColor(c.from), alpha };
+      mark.box = cursorBox(mark.x, mark.y, W, H);
+      marks.set(key, mark);
     }
+    return marks;
+  }
+
+  // The pointer is at most 13 × 20.5 units of H / 720 pixels; its name pill, in a font
+  // H × 0.013 pixels high, starts at 11 × 15 units and is as wide as its glyphs make it, so the
+  // box runs to the right edge, and leaves room for glyphs taller than the pill.
+  function cursorBox(x, y, W, H) {
+    const k = Math.max(1, H / 720);
+    const fs = Math.max(10, Math.round(H * 0.013));
+    return { x0: x - 2 * k - 2, y0: Math.min(y - 2 * k, y + 15 * k - 4 * fs) - 2, x1: W, y1: Math.max(y + 22 * k, y + 15 * k + 6 * fs) + 2 };
+  }
+
+  // Assigning a canvas size clears it, so only a real change is assigned.
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.round(innerWidth * dpr);
+    const h = Math.round(innerHeight * dpr);
+    const resized = canvas.width !== w || canvas.height !== h;
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
+    return resized;
+  }
+
+  // Red marks the drawable area while drawing; blue is only a diagnostic.
+  function drawAreaFrame(W, H, color) {
+    ctx.save();
+    ctx.lineWidth = 4;
+    ctx.setLineDash([18, 12]);
+    ctx.strokeStyle = color;
+    ctx.strokeRect(2, 2, W - 4, H - 4);
+    ctx.restore();
   }
 
   // ---- drawing input ----

@@ -5,6 +5,12 @@
 
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "linux_gui/gui_test_support.h"
@@ -26,6 +32,34 @@ TEST(ShellWindows, PageLoadsWithTheInitScriptBeforeItsOwnScripts) {
     EXPECT_TRUE(notified->on_loop_thread);
     EXPECT_TRUE(shell_has_window("init"));
     EXPECT_FALSE(shell_has_window("never-made"));
+}
+
+// The names of this process's children (the web engine's helper processes).
+std::vector<std::string> child_process_names() {
+    std::vector<std::string> names;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent != self) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(ShellWindows, AllPagesShareOneWebProcess) {
+    open_loaded(test_window("first"));
+    open_loaded(test_window("second"));
+    auto names = child_process_names();
+    EXPECT_EQ(std::ranges::count(names, std::string("WebKitWebProces")), 1)
+        << testing::PrintToString(names);
 }
 
 TEST(ShellWindows, LabelsAreUniqueAndOwnersMustExist) {

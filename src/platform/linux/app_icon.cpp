@@ -85,9 +85,15 @@ std::optional<std::string> write_icon_theme() {
 
 }  // namespace
 
-void install_default_icon() {
+void register_icons() {
     zeb_icons_register_resource();
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_default(), kIconResources);
+}
+
+void install_default_icon() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     GList* icons = nullptr;
     for (int size : kIconSizes) {
         std::string path = std::string(kIconResources) + "/" + theme_entry(size);

@@ -39,12 +39,8 @@ Failure shell_build(const ShellConfig& config) {
     g_set_application_name(config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the X11 display";
     gtk::set_loop_thread();
-    auto& s = shell();
-    s.config = config;
-    // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
-    s.context = webkit_web_context_new_ephemeral();
-    gtk::register_page_scheme(s.context);
-    gtk::install_default_icon();
+    shell().config = config;
+    gtk::register_icons();
     return std::nullopt;
 }
 
@@ -66,7 +62,20 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
         [](gpointer data) -> gboolean {
             auto* st = static_cast<Start*>(data);
             *st->failure = (*st->on_ready)();
-            if (*st->failure) g_main_loop_quit(shell().loop);
+            if (*st->failure) {
+                g_main_loop_quit(shell().loop);
+            } else {
+                // Once the start-up hook is done (the host has said hello), what the first
+                // window needs: its icons and a running web process.
+                g_idle_add_full(
+                    G_PRIORITY_LOW,
+                    [](gpointer) -> gboolean {
+                        gtk::install_default_icon();
+                        gtk::process_anchor();
+                        return G_SOURCE_REMOVE;
+                    },
+                    nullptr, nullptr);
+            }
             return G_SOURCE_REMOVE;
         },
         &start, nullptr);

@@ -43,7 +43,10 @@ struct ShellWindow {
 struct Shell {
     ShellConfig config;
     CommandHandler command_handler;
+    // The web engine, made on first use (see web_context()).
     WebKitWebContext* context = nullptr;
+    WebKitSettings* settings = nullptr;
+    WebKitWebView* process_anchor = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> running = false;
     std::atomic<int> exit_code = 0;
@@ -68,6 +71,17 @@ void set_window_size(ShellWindow& w, int width, int height);
 // Tells the window manager that the window is placed by the program, not by the manager.
 void set_user_position(ShellWindow& w);
 
+// The web engine, made on the loop thread on first use: the context with the page scheme and the
+// settings that every view shares. Making it costs tens of milliseconds, so start-up leaves it
+// until after the start-up hook.
+WebKitWebContext* web_context();
+WebKitSettings* web_settings();
+// A page-less view whose web process every window's view shares (views related to it): one
+// process for all pages instead of one each. Made on first use, which starts that process.
+WebKitWebView* process_anchor();
+// Developer tools and the context menu: only in a debug build started with ZEB_DEVTOOLS.
+bool developer_tools_enabled();
+
 // The scheme of the embedded pages: "zeb://app/index.html".
 inline constexpr const char* kPageScheme = "zeb";
 inline constexpr const char* kPageOrigin = "zeb://app/";
@@ -81,7 +95,10 @@ void attach_command_channel(WebKitUserContentManager* manager, const std::string
 // Lets pointer input through the window to the windows below (true) or keeps it (false).
 void set_click_through(GtkWindow* window, bool through);
 
-// The application icon in its sizes, from the embedded resources.
+// The application icon: its embedded resources, found by name in the icon theme.
+void register_icons();
+// The icon in its sizes as every window's default. Decoding them takes tens of milliseconds, so
+// this waits until the first window or until start-up is over; later calls do nothing.
 void install_default_icon();
 // A folder laid out as an icon theme search path ("hicolor/48x48/apps/zeb-overlay.png") that
 // holds the application icon, for icon look-ups in other processes; written on the first call,

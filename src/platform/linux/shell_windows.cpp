@@ -3,7 +3,6 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
@@ -56,25 +55,6 @@ int logical(double units) {
     return std::max(1, static_cast<int>(std::lround(units)));
 }
 
-// Developer tools only in a debug build, and only when asked for.
-bool developer_tools_wanted() {
-#ifdef NDEBUG
-    return false;
-#else
-    return std::getenv("ZEB_DEVTOOLS") != nullptr;
-#endif
-}
-
-WebKitSettings* page_settings() {
-    WebKitSettings* settings = webkit_settings_new();
-    // Standard output is the native-messaging channel: console lines must never reach it.
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, developer_tools_wanted());
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    return settings;
-}
-
 void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -87,18 +67,17 @@ WebKitWebView* new_web_view(const WindowOptions& options) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     gtk::attach_command_channel(manager, options.label);
     if (!options.init_script.empty()) add_init_script(manager, options.init_script);
-    WebKitSettings* settings = page_settings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell().context,
-                                              "user-content-manager", manager, "settings", settings,
-                                              nullptr));
-    g_object_unref(settings);
+    // Related to the anchor: every page shares its web process.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              gtk::process_anchor(), "user-content-manager",
+                                              manager, "settings", gtk::web_settings(), nullptr));
     g_object_unref(manager);
     gtk::restrict_navigation(view);
     if (options.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
     }
-    if (!developer_tools_wanted()) {
+    if (!gtk::developer_tools_enabled()) {
         g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
     }
     return view;
@@ -167,6 +146,7 @@ Failure create_on_loop(const WindowOptions& options) {
         if (!o) return "no window labelled " + *options.owner;
         owner = o->window;
     }
+    gtk::install_default_icon();
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
     record->view = new_web_view(options);

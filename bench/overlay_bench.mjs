@@ -1,0 +1,357 @@
+// The real program as a user's screen sees it, as it runs by default and painting in software
+// (ZEB_GPU=off), beside the floor of the same display stack (a plain GTK/cairo window,
+// bench/floor_window), in one run on the current X display:
+//   - a stroke frame written -> its pixels on the screen (median, p99);
+//   - "p" frames streamed at 200/s for 10 s -> the frame that reaches a probe point -> its pixel
+//     (median, and the lag at the start against the end of the stream);
+//   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
+//   - start -> hello frame (median);
+//   - CPU ticks of the process tree in 10 s before any share and with the empty overlay shown.
+// Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
+// Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs.
+import { spawn } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/src/platform/linux/zeb-overlay");
+// The program as it runs by default, the program painting in software (ZEB_GPU=off), the floor.
+const programs = [
+  ["zeb-overlay", overlay, {}],
+  ["zeb-overlay, ZEB_GPU=off", overlay, { ZEB_GPU: "off" }],
+  [
+    "plain GTK/cairo window",
+    process.env.ZEB_FLOOR ?? path.join(root, "build/bench/floor_window"),
+    {},
+  ],
+];
+const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
+const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+const BLUE = "2040ff";
+const STROKES = 40;
+const HELLO_RUNS = 10;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const now = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, as pixel_watch
+
+function percentile(values, p) {
+  if (values.length === 0) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+const median = (values) => percentile(values, 50);
+
+function statFields(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
+// The process and all its descendants (the web engine's helper processes).
+function processTree(rootPid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const parent = Number(statFields(entry)[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [rootPid];
+  for (let i = 0; i < tree.length; i++) tree.push(...(children.get(tree[i]) ?? []));
+  return tree;
+}
+
+function cpuTicks(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const f = statFields(pid);
+      total += Number(f[11]) + Number(f[12]); // utime + stime
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+function pssMiB(pids) {
+  let total = 0;
+  const byName = {};
+  for (const pid of pids) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      const kb = Number(
+        readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m)[1],
+      );
+      total += kb;
+      byName[name] = (byName[name] ?? 0) + kb;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const parts = Object.entries(byName).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(0)}`);
+  return { total: total / 1024, parts: parts.join(", ") };
+}
+
+// One run of a program with native-messaging pipes; frames are timestamped as they arrive.
+function launch(program, env) {
+  const child = spawn(program, [origin], {
+    stdio: ["pipe", "pipe", "ignore"],
+    env: { ...process.env, ...env },
+  });
+  const run = { child, frames: [], waiters: [] };
+  let raw = Buffer.alloc(0);
+  child.stdin.on("error", () => {});
+  child.stdout.on("data", (chunk) => {
+    const at = now();
+    raw = Buffer.concat([raw, chunk]);
+    while (raw.length >= 4 && raw.length >= 4 + raw.readUInt32LE(0)) {
+      const end = 4 + raw.readUInt32LE(0);
+      run.frames.push({ at, frame: JSON.parse(raw.subarray(4, end).toString("utf8")) });
+      raw = raw.subarray(end);
+    }
+    run.waiters = run.waiters.filter((w) => !w());
+  });
+  run.exited = new Promise((resolve) => child.on("exit", resolve));
+  run.send = (message) => {
+    const body = Buffer.from(JSON.stringify(message));
+    const prefix = Buffer.alloc(4);
+    prefix.writeUInt32LE(body.length);
+    child.stdin.write(Buffer.concat([prefix, body]));
+  };
+  run.frame = (type, timeoutMs = 20000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no ${type} frame`)), timeoutMs);
+      const check = () => {
+        const found = run.frames.find((f) => f.frame.t === type);
+        if (found) {
+          clearTimeout(timer);
+          resolve(found.at);
+        }
+        return Boolean(found);
+      };
+      if (!check()) run.waiters.push(check);
+    });
+  run.stop = () => {
+    child.stdin.end();
+    const killer = setTimeout(() => child.kill("SIGKILL"), 5000);
+    return run.exited.then(() => clearTimeout(killer));
+  };
+  return run;
+}
+
+// The pixel watcher: arm(x, y, timeout) resolves once it is polling, with a promise of the
+// time at which the pixel turned blue (or null).
+function pixelWatcher() {
+  const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
+  const pending = new Map();
+  let next = 0;
+  let text = "";
+  child.stdout.on("data", (chunk) => {
+    text += chunk;
+    let nl;
+    while ((nl = text.indexOf("\n")) >= 0) {
+      const [a, b] = text.slice(0, nl).split(" ");
+      text = text.slice(nl + 1);
+      if (a === "armed") pending.get(b).armed();
+      else {
+        pending.get(a).seen(Number(b) < 0 ? null : Number(b));
+        pending.delete(a);
+      }
+    }
+  });
+  return {
+    arm(x, y, timeoutMs) {
+      const id = `w${next++}`;
+      return new Promise((armed) => {
+        const seen = new Promise((resolve) =>
+          pending.set(id, { armed: () => armed({ seen }), seen: resolve }),
+        );
+        child.stdin.write(`${id} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 ${timeoutMs}\n`);
+      });
+    },
+    close: () => child.stdin.end(),
+  };
+}
+
+async function startToHello(program, env) {
+  const times = [];
+  for (let i = 0; i < HELLO_RUNS; i++) {
+    const t0 = now();
+    const run = launch(program, env);
+    times.push((await run.frame("hello")) - t0);
+    await run.stop();
+  }
+  return times;
+}
+
+async function idleTicks(run) {
+  const pids = processTree(run.child.pid);
+  const before = cpuTicks(pids);
+  await sleep(10000);
+  return cpuTicks(processTree(run.child.pid)) - before;
+}
+
+// Whole strokes, each in one "s" frame, on rows of their own; PSS is read after the 20th.
+async function strokeLatency(run, watcher, W, H, onTwentieth) {
+  const times = [];
+  for (let n = 0; n < STROKES; n++) {
+    const y = 0.08 + (0.84 * n) / STROKES;
+    const { seen } = await watcher.arm(W * 0.5, H * y, 3000);
+    const t0 = now();
+    run.send({
+      t: "s",
+      id: `b${n}`,
+      tool: "pen",
+      color: `#${BLUE}`,
+      w: 0.01,
+      pts: [
+        [0.3, y],
+        [0.7, y],
+      ],
+    });
+    run.send({ t: "e", id: `b${n}` });
+    const at = await seen;
+    if (at !== null) times.push(at - t0);
+    if (n === 19) await onTwentieth();
+    await sleep(150);
+  }
+  return times;
+}
+
+// "p" frames at 200/s for 10 s: ten rows, each a stroke from x 0.1 to 0.9 in 200 frames. On each
+// row the probe point is x 0.5; the frame that reaches it is the first whose round cap covers it.
+async function streamLatency(run, watcher, W, H) {
+  const w = 0.02;
+  const reach = 0.5 - (w * H) / 2 / W;
+  const lags = [];
+  const start = now();
+  let k = 0;
+  for (let row = 0; row < 10; row++) {
+    const y = 0.1 + 0.08 * row;
+    const id = `q${row}`;
+    const { seen } = await watcher.arm(W * 0.5, H * y, 5000);
+    run.send({ t: "s", id, tool: "pen", color: `#${BLUE}`, w, pts: [[0.1, y]] });
+    let reachedAt = null;
+    for (let i = 1; i <= 200; i++) {
+      const x = Math.round((0.1 + 0.004 * i) * 10000) / 10000;
+      const due = start + 5 * ++k;
+      const wait = due - now();
+      if (wait > 1) await sleep(wait);
+      run.send({ t: "p", id, pts: [[x, y]] });
+      if (reachedAt === null && x >= reach) reachedAt = now();
+    }
+    run.send({ t: "e", id });
+    seen.then((at) => lags.push({ row, lag: at === null ? null : at - reachedAt }));
+  }
+  const seconds = (now() - start) / 1000;
+  await sleep(5500);
+  return { lags: lags.sort((a, b) => a.row - b.row), seconds };
+}
+
+async function measure(name, program, env, W, H) {
+  const result = { name };
+  result.hello = await startToHello(program, env);
+  const run = launch(program, env);
+  await run.frame("hello");
+  // Idle means after the start-up work: the web engine is set up and its process warmed up
+  // right after the hello.
+  await sleep(5000);
+  result.ticksBeforeShare = await idleTicks(run);
+  result.pssBeforeShare = pssMiB(processTree(run.child.pid));
+  run.send({ t: "share", share: { w: W, h: H, surface: "monitor", label: "screen:-1:0" } });
+  await run.frame("status");
+  await sleep(3000);
+  const watcher = pixelWatcher();
+  result.stroke = await strokeLatency(run, watcher, W, H, async () => {
+    result.pss = pssMiB(processTree(run.child.pid));
+  });
+  // Rows of the stream must start on an empty screen: the drawing fades after 3.5 s, and the
+  // floor, which keeps its strokes, is cleared.
+  run.send({ t: "clear" });
+  await sleep(4000);
+  result.stream = await streamLatency(run, watcher, W, H);
+  watcher.close();
+  await sleep(4000);
+  result.ticksShown = await idleTicks(run);
+  await run.stop();
+  return result;
+}
+
+function screenSize() {
+  const W = Number(process.env.BENCH_WIDTH);
+  const H = Number(process.env.BENCH_HEIGHT);
+  if (!(W > 0 && H > 0)) throw new Error("BENCH_WIDTH and BENCH_HEIGHT give the screen size");
+  return [W, H];
+}
+
+const fmt = (v, unit = " ms") => (Number.isFinite(v) ? `${v.toFixed(0)}${unit}` : "n/a");
+const ratio = (a, b) =>
+  Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(1)}×` : "—";
+
+function streamFigures(stream) {
+  const lags = stream.lags.map((l) => l.lag).filter((v) => v !== null);
+  const early = median(lags.slice(0, 3));
+  const late = median(lags.slice(-3));
+  return { median: median(lags), early, late, seen: lags.length };
+}
+
+const [W, H] = screenSize();
+const results = [];
+for (const [name, program, env] of programs) results.push(await measure(name, program, env, W, H));
+const floor = results[results.length - 1];
+const figures = results.map((r) => ({
+  strokeMedian: median(r.stroke),
+  strokeP99: percentile(r.stroke, 99),
+  stream: streamFigures(r.stream),
+  pss: r.pss.total,
+  hello: median(r.hello),
+}));
+const f = figures[figures.length - 1];
+const cells = (value, floorValue, unit) =>
+  figures
+    .slice(0, -1)
+    .map((g) => `${fmt(value(g), unit)} (${ratio(value(g), floorValue)})`)
+    .join(" | ");
+
+console.log(`\n## ${W}×${H}\n`);
+console.log(`| figure | ${results.map((r) => r.name).join(" | ")} |`);
+console.log(`|---|${results.map(() => "---").join("|")}|`);
+console.log(
+  `| stroke frame → pixel, median | ${cells((g) => g.strokeMedian, f.strokeMedian)} | ${fmt(f.strokeMedian)} |`,
+);
+console.log(
+  `| stroke frame → pixel, p99 of ${STROKES} | ${cells((g) => g.strokeP99, f.strokeP99)} | ${fmt(f.strokeP99)} |`,
+);
+console.log(
+  `| \`p\` frames at 200/s: frame reaching the probe → pixel, median | ${cells((g) => g.stream.median, f.stream.median)} | ${fmt(f.stream.median)} |`,
+);
+console.log(
+  `| the same, median of the first 3 s → of the last 3 s | ${figures.map((g) => `${fmt(g.stream.early)} → ${fmt(g.stream.late)}`).join(" | ")} |`,
+);
+console.log(
+  `| PSS of the process tree after a monitor share and 20 strokes | ${cells((g) => g.pss, f.pss, " MiB")} | ${fmt(f.pss, " MiB")} |`,
+);
+console.log(
+  `| start → hello frame, median of ${HELLO_RUNS} | ${cells((g) => g.hello, f.hello)} | ${fmt(f.hello)} |`,
+);
+console.log(
+  `| CPU ticks in 10 s, empty overlay shown | ${results.map((r) => r.ticksShown).join(" | ")} |`,
+);
+console.log(
+  `| CPU ticks in 10 s, before any share | ${results.map((r) => r.ticksBeforeShare).join(" | ")} |`,
+);
+console.log("\n(ratio to the plain window in brackets)\n");
+for (const r of results) {
+  const s = streamFigures(r.stream);
+  console.log(
+    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; stream rows seen ${s.seen}/10 ` +
+      `in ${r.stream.seconds.toFixed(1)} s, lags ${r.stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms; ` +
+      `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; PSS before the share ` +
+      `${fmt(r.pssBeforeShare.total, " MiB")} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, " MiB")} (${r.pss.parts})`,
+  );
+}
