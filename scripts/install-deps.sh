@@ -13,7 +13,7 @@ packages=(
   libx11-dev libxrandr-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth xcompmgr openbox xdotool x11-utils x11-xserver-utils imagemagick librsvg2-bin wmctrl
   trayer
-  chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji
+  chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji debootstrap
 )
 # Node.js may come from elsewhere on a developer machine; only add Debian's when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
 # under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium, the
-# end-to-end tests of the real program under Xvfb, and the Windows build under Wine.
+# end-to-end tests of the real program under Xvfb, the install of its Debian package, and the
+# Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,10 @@ TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --test-dir build-t
 
 tests/pages/run.sh
 tests/e2e/run.sh
+
+# The Debian package, installed with apt into a clean Debian 12 root.
+scripts/package.sh
+tests/package/run.sh
 
 # Windows: the unit tests, the Win32 seams and the real program, cross-built and run under Wine.
 ./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay
