@@ -38,7 +38,10 @@ function measure({ W, H, STROKES, POINTS, WARMUP, FRAMES }) {
   const sceneOf = (endLast) => {
     const scene = globalThis.__zebDraw.createScene();
     walks.forEach((pts, s) => {
-      scene.apply({ t: "s", id: "b" + s, tool: "pen", color: colors[s % colors.length], w: 0.006, pts }, 0);
+      scene.apply(
+        { t: "s", id: "b" + s, tool: "pen", color: colors[s % colors.length], w: 0.006, pts },
+        0,
+      );
       if (endLast || s < STROKES - 1) scene.apply({ t: "e", id: "b" + s }, 0);
     });
     return scene;
@@ -108,10 +111,14 @@ const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", arg
 try {
   const page = await browser.newPage({ viewport: { width: W, height: H }, deviceScaleFactor: 1 });
   await page.setContent('<canvas id="c"></canvas>');
-  await page.addScriptTag({ content: readFileSync(new URL("../ui/draw.js", import.meta.url), "utf8") });
+  await page.addScriptTag({
+    content: readFileSync(new URL("../ui/draw.js", import.meta.url), "utf8"),
+  });
   const results = await page.evaluate(measure, { W, H, STROKES, POINTS, WARMUP, FRAMES });
   const m = Object.fromEntries(Object.entries(results).map(([k, v]) => [k, median(v)]));
-  console.log(`Scene.draw, ${STROKES} strokes x ${POINTS} points, ${W}x${H}, ms/frame, median of ${FRAMES} (goal < ${GOAL_MS}):`);
+  console.log(
+    `Scene.draw, ${STROKES} strokes x ${POINTS} points, ${W}x${H}, ms/frame, median of ${FRAMES} (goal < ${GOAL_MS}):`,
+  );
   const rows = [
     ["steady (nothing changed)", m.steady],
     ["live (newest stroke growing)", m.live],
@@ -119,7 +126,10 @@ try {
     ["fading (opacity 0.5)", m.fading],
     ["floor (one plain path, stroked once)", m.floor],
   ];
-  for (const [name, ms] of rows) console.log(`  ${name.padEnd(38)} ${ms.toFixed(2).padStart(9)}   x${(ms / m.floor).toFixed(3)} of floor`);
+  for (const [name, ms] of rows)
+    console.log(
+      `  ${name.padEnd(38)} ${ms.toFixed(2).padStart(9)}   x${(ms / m.floor).toFixed(3)} of floor`,
+    );
 } finally {
   await browser.close();
 }

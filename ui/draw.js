@@ -16,7 +16,15 @@
   const ARROW_BARB_ANGLE = Math.PI / 7;
   const LABEL_MAX = 24;
   const LABEL_FONT = "px system-ui, -apple-system, Segoe UI, sans-serif";
-  const CURSOR_SHAPE = [[0, 0], [0, 17], [4.5, 13.2], [7.8, 20.5], [10.6, 19.3], [7.4, 12.2], [13, 12.2]];
+  const CURSOR_SHAPE = [
+    [0, 0],
+    [0, 17],
+    [4.5, 13.2],
+    [7.8, 20.5],
+    [10.6, 19.3],
+    [7.4, 12.2],
+    [13, 12.2],
+  ];
 
   function isObject(v) {
     return typeof v === "object" && v !== null && !Array.isArray(v);
@@ -55,8 +63,10 @@
     ctx.beginPath();
     if (s.tool === "rect" || s.tool === "arrow") {
       if (pts.length < 2) return false;
-      const ax = px(pts[0], W), ay = py(pts[0], H);
-      const bx = px(pts[pts.length - 1], W), by = py(pts[pts.length - 1], H);
+      const ax = px(pts[0], W),
+        ay = py(pts[0], H);
+      const bx = px(pts[pts.length - 1], W),
+        by = py(pts[pts.length - 1], H);
       if (s.tool === "rect") traceRect(ctx, ax, ay, bx, by);
       else traceArrow(ctx, ax, ay, bx, by, pixelWidth(0, s.w, H));
       return true;
@@ -75,22 +85,30 @@
     const head = Math.max(12, widthPx * 4);
     ctx.moveTo(bx, by);
     ctx.lineTo(ax, ay);
-    ctx.moveTo(ax - head * Math.cos(ang - ARROW_BARB_ANGLE), ay - head * Math.sin(ang - ARROW_BARB_ANGLE));
+    ctx.moveTo(
+      ax - head * Math.cos(ang - ARROW_BARB_ANGLE),
+      ay - head * Math.sin(ang - ARROW_BARB_ANGLE),
+    );
     ctx.lineTo(ax, ay);
-    ctx.lineTo(ax - head * Math.cos(ang + ARROW_BARB_ANGLE), ay - head * Math.sin(ang + ARROW_BARB_ANGLE));
+    ctx.lineTo(
+      ax - head * Math.cos(ang + ARROW_BARB_ANGLE),
+      ay - head * Math.sin(ang + ARROW_BARB_ANGLE),
+    );
   }
 
   // Quadratic segments through the midpoints smooth the line without overshooting the samples.
   function traceFreehand(ctx, pts, W, H) {
     const n = pts.length;
-    const x0 = px(pts[0], W), y0 = py(pts[0], H);
+    const x0 = px(pts[0], W),
+      y0 = py(pts[0], H);
     ctx.moveTo(x0, y0);
     if (n === 1) {
       ctx.lineTo(x0 + 0.01, y0);
       return;
     }
     for (let i = 1; i < n - 1; i++) {
-      const cx = px(pts[i], W), cy = py(pts[i], H);
+      const cx = px(pts[i], W),
+        cy = py(pts[i], H);
       ctx.quadraticCurveTo(cx, cy, (cx + px(pts[i + 1], W)) / 2, (cy + py(pts[i + 1], H)) / 2);
     }
     ctx.lineTo(px(pts[n - 1], W), py(pts[n - 1], H));
@@ -124,7 +142,8 @@
     if (!pts || pts.length === 0) return;
     const lw = pixelWidth(4, s.w, H);
     ctx.beginPath();
-    const x0 = px(pts[0], W), y0 = py(pts[0], H);
+    const x0 = px(pts[0], W),
+      y0 = py(pts[0], H);
     ctx.moveTo(x0, y0);
     if (pts.length === 1) ctx.lineTo(x0 + Math.max(2, lw * 0.15), y0);
     for (let i = 1; i < pts.length; i++) ctx.lineTo(px(pts[i], W), py(pts[i], H));
@@ -212,7 +231,8 @@
     ctx.globalAlpha = alpha;
     ctx.beginPath();
     ctx.moveTo(x, y);
-    for (let i = 1; i < CURSOR_SHAPE.length; i++) ctx.lineTo(x + CURSOR_SHAPE[i][0] * k, y + CURSOR_SHAPE[i][1] * k);
+    for (let i = 1; i < CURSOR_SHAPE.length; i++)
+      ctx.lineTo(x + CURSOR_SHAPE[i][0] * k, y + CURSOR_SHAPE[i][1] * k);
     ctx.closePath();
     ctx.fillStyle = color;
     ctx.fill();
@@ -242,7 +262,14 @@
   const listBounds = new WeakMap();
 
   function boundsOf(pts, from) {
-    if (from > 0) return scanBounds(pts, from, { n: from, x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity });
+    if (from > 0)
+      return scanBounds(pts, from, {
+        n: from,
+        x0: Infinity,
+        y0: Infinity,
+        x1: -Infinity,
+        y1: -Infinity,
+      });
     let b = listBounds.get(pts);
     if (!b) {
       b = { n: 0, x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
@@ -253,7 +280,8 @@
 
   function scanBounds(pts, from, b) {
     for (let i = from; i < pts.length; i++) {
-      const x = px(pts[i], 1), y = py(pts[i], 1);
+      const x = px(pts[i], 1),
+        y = py(pts[i], 1);
       if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
       b.x0 = Math.min(b.x0, x);
       b.y0 = Math.min(b.y0, y);
@@ -276,7 +304,12 @@
   function unite(a, b) {
     if (a === null) return b;
     if (b === null) return a;
-    return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) };
+    return {
+      x0: Math.min(a.x0, b.x0),
+      y0: Math.min(a.y0, b.y0),
+      x1: Math.max(a.x1, b.x1),
+      y1: Math.max(a.y1, b.y1),
+    };
   }
 
   function meets(a, b) {
@@ -294,7 +327,9 @@
 
     function stillValid(list, W, H) {
       if (canvas === null || canvas.width !== W || canvas.height !== H) return false;
-      return baked.every((b, i) => b.s === list[i] && b.pts === list[i].pts && b.n === list[i].pts.length);
+      return baked.every(
+        (b, i) => b.s === list[i] && b.pts === list[i].pts && b.n === list[i].pts.length,
+      );
     }
 
     function reset(W, H) {
@@ -317,7 +352,8 @@
       }
       if (baked.length === 0) return 0;
       if (area) {
-        const w = area.x1 - area.x0, h = area.y1 - area.y0;
+        const w = area.x1 - area.x0,
+          h = area.y1 - area.y0;
         ctx.drawImage(canvas, area.x0, area.y0, w, h, area.x0, area.y0, w, h);
       } else {
         ctx.drawImage(canvas, 0, 0);
@@ -432,7 +468,8 @@
         touch(s, s.pts, 0);
       } else {
         touch(s, s.pts, Math.max(0, s.pts.length - 2));
-        for (let i = 0; i < msg.pts.length && s.pts.length < MAX_POINTS; i++) s.pts.push(msg.pts[i]);
+        for (let i = 0; i < msg.pts.length && s.pts.length < MAX_POINTS; i++)
+          s.pts.push(msg.pts[i]);
       }
       s.lastAt = t;
       return true;
@@ -476,7 +513,8 @@
       if (changedAll || (labels && (changed.length > 0 || a !== paintedAlpha))) {
         box = { x0: 0, y0: 0, x1: W, y1: H };
       } else {
-        if (a !== paintedAlpha) for (const s of strokes.values()) box = unite(box, strokeBox(s, s.pts, 0, W, H));
+        if (a !== paintedAlpha)
+          for (const s of strokes.values()) box = unite(box, strokeBox(s, s.pts, 0, W, H));
         for (const c of changed) box = unite(box, strokeBox(c.s, c.pts, c.from, W, H));
       }
       changed = [];
@@ -492,14 +530,16 @@
       if (box === null || a <= 0) return box;
       const list = [...strokes.values()];
       let first = 0;
-      if (a === 1 && layer.supported) while (first < list.length && list[first].endAt !== null) first++;
+      if (a === 1 && layer.supported)
+        while (first < list.length && list[first].endAt !== null) first++;
       for (let grown = true; grown; ) {
         grown = false;
         for (let i = first; i < list.length; i++) {
           const b = strokeBox(list[i], list[i].pts, 0, W, H);
           if (b === null || !meets(b, box)) continue;
           const next = unite(box, b);
-          if (next.x0 < box.x0 || next.y0 < box.y0 || next.x1 > box.x1 || next.y1 > box.y1) grown = true;
+          if (next.x0 < box.x0 || next.y0 < box.y0 || next.x1 > box.x1 || next.y1 > box.y1)
+            grown = true;
           box = next;
         }
       }

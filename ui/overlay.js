@@ -40,7 +40,9 @@
   function invoke(cmd, args) {
     const bridge = window.__zebInvoke;
     if (typeof bridge !== "function") return Promise.resolve();
-    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) => console.warn("[ZEB]", cmd, err));
+    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) =>
+      console.warn("[ZEB]", cmd, err),
+    );
   }
 
   function isObject(v) {
@@ -122,7 +124,8 @@
     const marks = cursorsNow(W, H, t);
     let box = scene.damage(W, H, t);
     if (resized || look !== painted.look) box = { x0: 0, y0: 0, x1: W, y1: H };
-    if (!sameMark(beam, painted.beam)) box = unite(unite(box, beam && beam.box), painted.beam && painted.beam.box);
+    if (!sameMark(beam, painted.beam))
+      box = unite(unite(box, beam && beam.box), painted.beam && painted.beam.box);
     for (const [key, old] of painted.cursors) {
       if (!sameMark(marks.get(key), old)) box = unite(box, old.box);
     }
@@ -153,27 +156,50 @@
   function unite(a, b) {
     if (!a) return b || null;
     if (!b) return a;
-    return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) };
+    return {
+      x0: Math.min(a.x0, b.x0),
+      y0: Math.min(a.y0, b.y0),
+      x1: Math.max(a.x1, b.x1),
+      y1: Math.max(a.y1, b.y1),
+    };
   }
 
   // Whole pixels inside the canvas, so the clip has no soft edge; null when nothing is left.
   function pixelBox(b, W, H) {
-    const x0 = Math.max(0, Math.floor(b.x0)), y0 = Math.max(0, Math.floor(b.y0));
-    const x1 = Math.min(W, Math.ceil(b.x1)), y1 = Math.min(H, Math.ceil(b.y1));
+    const x0 = Math.max(0, Math.floor(b.x0)),
+      y0 = Math.max(0, Math.floor(b.y0));
+    const x1 = Math.min(W, Math.ceil(b.x1)),
+      y1 = Math.min(H, Math.ceil(b.y1));
     return x1 > x0 && y1 > y0 ? { x0, y0, x1, y1 } : null;
   }
 
   // Marks (the I-beam, live cursors) are equal when they would paint the same pixels.
   function sameMark(a, b) {
     if (!a || !b) return a === b;
-    return a.x === b.x && a.y === b.y && a.h === b.h && a.color === b.color && a.name === b.name && a.alpha === b.alpha;
+    return (
+      a.x === b.x &&
+      a.y === b.y &&
+      a.h === b.h &&
+      a.color === b.color &&
+      a.name === b.name &&
+      a.alpha === b.alpha
+    );
   }
 
   function iBeamNow(W, H) {
     if (!(draw.on && draw.tool === "hl" && hover && !active)) return null;
-    const x = hover[0] * W, y = hover[1] * H, h = draw.hlSize * H;
-    const half = Math.max(4, h / 2), serif = 10;
-    return { x, y, h, color: draw.color, box: { x0: x - serif - 4, y0: y - half - 4, x1: x + serif + 4, y1: y + half + 4 } };
+    const x = hover[0] * W,
+      y = hover[1] * H,
+      h = draw.hlSize * H;
+    const half = Math.max(4, h / 2),
+      serif = 10;
+    return {
+      x,
+      y,
+      h,
+      color: draw.color,
+      box: { x0: x - serif - 4, y0: y - half - 4, x1: x + serif + 4, y1: y + half + 4 },
+    };
   }
 
   // The live cursors to show at time t; cursors idle too long are forgotten.
@@ -186,7 +212,14 @@
         continue;
       }
       const alpha = idle <= CURSOR_IDLE_MS ? 1 : 1 - (idle - CURSOR_IDLE_MS) / CURSOR_FADE_MS;
-      const mark = { x: c.x * W, y: c.y * H, h: H, name: c.name || "Anonym", color: c.color || Z.personColor(c.from), alpha };
+      const mark = {
+        x: c.x * W,
+        y: c.y * H,
+        h: H,
+        name: c.name || "Anonym",
+        color: c.color || Z.personColor(c.from),
+        alpha,
+      };
       mark.box = cursorBox(mark.x, mark.y, W, H);
       marks.set(key, mark);
     }
@@ -199,7 +232,12 @@
   function cursorBox(x, y, W, H) {
     const k = Math.max(1, H / 720);
     const fs = Math.max(10, Math.round(H * 0.013));
-    return { x0: x - 2 * k - 2, y0: Math.min(y - 2 * k, y + 15 * k - 4 * fs) - 2, x1: W, y1: Math.max(y + 22 * k, y + 15 * k + 6 * fs) + 2 };
+    return {
+      x0: x - 2 * k - 2,
+      y0: Math.min(y - 2 * k, y + 15 * k - 4 * fs) - 2,
+      x1: W,
+      y1: Math.max(y + 22 * k, y + 15 * k + 6 * fs) + 2,
+    };
   }
 
   // Assigning a canvas size clears it, so only a real change is assigned.
@@ -264,7 +302,15 @@
     rememberOwn(id);
     const p = pointOf(e);
     const tool = draw.tool;
-    active = { id, tool, anchor: p, cur: p, pts: isTwoPoint(tool) ? [p, p] : [p], lockY: p[1], locked: true };
+    active = {
+      id,
+      tool,
+      anchor: p,
+      cur: p,
+      pts: isTwoPoint(tool) ? [p, p] : [p],
+      lockY: p[1],
+      locked: true,
+    };
     const w = tool === "hl" ? draw.hlSize : STROKE_W;
     send({ t: "s", id, tool, color: draw.color, w, pts: active.pts.slice() });
   }
@@ -384,7 +430,9 @@
   }
 
   async function zebSelfTest() {
-    await invoke("cmd_set_draw", { state: { on: true, tool: "pen", color: SELFTEST_COLOR, headAtStart: true } });
+    await invoke("cmd_set_draw", {
+      state: { on: true, tool: "pen", color: SELFTEST_COLOR, headAtStart: true },
+    });
     await sleep(300);
     dispatchPointer("pointerdown", 0.25, 1);
     for (let i = 1; i <= 10; i++) {

@@ -43,7 +43,9 @@
   function invoke(cmd, args) {
     const bridge = window.__zebInvoke;
     if (typeof bridge !== "function") return Promise.resolve();
-    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) => console.warn("[ZEB]", cmd, err));
+    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) =>
+      console.warn("[ZEB]", cmd, err),
+    );
   }
 
   function isObject(v) {
@@ -118,7 +120,8 @@
   function toolTooltip(tool) {
     let text = tool.name + " (" + labels[tool.action] + ")";
     if (tool.id === "arrow") text += " \u2013 " + labels.flip + " otočí hrot";
-    if (tool.id === "hl") text += " \u2013 výška kolečkem nebo " + labels.sizeUp + " / " + labels.sizeDown;
+    if (tool.id === "hl")
+      text += " \u2013 výška kolečkem nebo " + labels.sizeUp + " / " + labels.sizeDown;
     return text;
   }
 

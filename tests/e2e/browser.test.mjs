@@ -1,23 +1,23 @@
 // Chromium starts the real program as a native-messaging host for a fixture extension, after a
 // real registration run, and the two talk the way the companion extension and the host do.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { program, root, waitFor } from './harness.mjs';
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { program, root, waitFor } from "./harness.mjs";
 
-const extensionDir = path.join(root, 'tests/e2e/fixture-extension');
-const hostName = 'cz.quorvel.zeb_overlay';
+const extensionDir = path.join(root, "tests/e2e/fixture-extension");
+const hostName = "cz.quorvel.zeb_overlay";
 
 // An extension's ID is the first 32 hex digits of the SHA-256 of its public key, spelt a–p.
 function extensionId(dir) {
-  const { key } = JSON.parse(readFileSync(path.join(dir, 'manifest.json'), 'utf8'));
-  const digest = createHash('sha256').update(Buffer.from(key, 'base64')).digest('hex');
-  return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join('');
+  const { key } = JSON.parse(readFileSync(path.join(dir, "manifest.json"), "utf8"));
+  const digest = createHash("sha256").update(Buffer.from(key, "base64")).digest("hex");
+  return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
 }
 
 // Runs the program by hand in a fresh HOME and waits until the manifest and the Chromium link
@@ -27,56 +27,60 @@ async function registerIn(home) {
   delete env.XDG_CONFIG_HOME;
   delete env.XDG_DATA_HOME;
   delete env.XDG_RUNTIME_DIR;
-  const run = spawn(program, [], { env, stdio: 'ignore' });
-  const exited = new Promise((resolve) => run.on('exit', (code) => resolve(code)));
-  const manifest = path.join(home, '.local/share/ZEBOverlay', `${hostName}.json`);
-  const link = path.join(home, '.config/chromium/NativeMessagingHosts', `${hostName}.json`);
-  await waitFor(() => existsSync(manifest) && existsSync(link), 'the registration');
-  return { manifest, env, stop: () => (run.kill('SIGTERM'), exited) };
+  const run = spawn(program, [], { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => run.on("exit", (code) => resolve(code)));
+  const manifest = path.join(home, ".local/share/ZEBOverlay", `${hostName}.json`);
+  const link = path.join(home, ".config/chromium/NativeMessagingHosts", `${hostName}.json`);
+  await waitFor(() => existsSync(manifest) && existsSync(link), "the registration");
+  return { manifest, env, stop: () => (run.kill("SIGTERM"), exited) };
 }
 
-test('Chromium starts the registered host for an allowed extension and talks to it', async () => {
-  const home = mkdtempSync(path.join(tmpdir(), 'zeb-browser-'));
+test("Chromium starts the registered host for an allowed extension and talks to it", async () => {
+  const home = mkdtempSync(path.join(tmpdir(), "zeb-browser-"));
   const registration = await registerIn(home);
   await registration.stop();
 
   // Allow the fixture extension besides the two companion extensions.
-  const manifest = JSON.parse(readFileSync(registration.manifest, 'utf8'));
+  const manifest = JSON.parse(readFileSync(registration.manifest, "utf8"));
   manifest.allowed_origins.push(`chrome-extension://${extensionId(extensionDir)}/`);
   writeFileSync(registration.manifest, JSON.stringify(manifest, null, 2));
 
-  const context = await chromium.launchPersistentContext(path.join(home, '.config/chromium'), {
-    executablePath: '/usr/bin/chromium',
+  const context = await chromium.launchPersistentContext(path.join(home, ".config/chromium"), {
+    executablePath: "/usr/bin/chromium",
     headless: true,
     env: registration.env,
-    ignoreDefaultArgs: ['--disable-extensions'],
+    ignoreDefaultArgs: ["--disable-extensions"],
     args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
       `--disable-extensions-except=${extensionDir}`,
       `--load-extension=${extensionDir}`,
     ],
   });
   try {
     const worker =
-      context.serviceWorkers()[0] ?? (await context.waitForEvent('serviceworker', { timeout: 15000 }));
-    const share = { t: 'share', share: { w: 1920, h: 1080, surface: 'monitor', label: 'screen:-1:0' } };
+      context.serviceWorkers()[0] ??
+      (await context.waitForEvent("serviceworker", { timeout: 15000 }));
+    const share = {
+      t: "share",
+      share: { w: 1920, h: 1080, surface: "monitor", label: "screen:-1:0" },
+    };
     const { received, error } = await worker.evaluate(
       ([host, replies]) => self.converse(host, replies),
-      [hostName, { hello: share, status: { t: 'stop' } }],
+      [hostName, { hello: share, status: { t: "stop" } }],
     );
 
-    assert.deepEqual(received[0], { t: 'hello', version: '0.4.1' });
-    assert.equal(received[1].t, 'status');
+    assert.deepEqual(received[0], { t: "hello", version: "0.4.1" });
+    assert.equal(received[1].t, "status");
     assert.equal(received[1].ok, true);
     assert.match(received[1].info, /^monitor \S+ \(1920×1080\)$/);
     assert.equal(received.length, 2);
     // The host ended by itself on "stop", so the browser saw it exit.
-    assert.equal(error, 'Native host has exited.');
+    assert.equal(error, "Native host has exited.");
   } finally {
     await context.close();
   }

@@ -1,59 +1,85 @@
 // Sharing a monitor: the overlay lies exactly over it, the toolbar sits at its bottom-left
 // corner, the extension hears the outcome, and remote strokes appear on screen and fade.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
+import { test } from "node:test";
+import assert from "node:assert/strict";
 import {
-  geometry, hex, near, pixel, run, screenSize, start, waitFor, windowTitled,
-} from './harness.mjs';
+  geometry,
+  hex,
+  near,
+  pixel,
+  run,
+  screenSize,
+  start,
+  waitFor,
+  windowTitled,
+} from "./harness.mjs";
 
 // The name of the first RandR monitor: " 0: +*screen 1920/508x1080/286+0+0  screen".
 function firstMonitorName() {
-  const line = run('xrandr', ['--listmonitors']).split('\n')[1];
+  const line = run("xrandr", ["--listmonitors"]).split("\n")[1];
   return line.match(/^\s*\d+:\s+[+*]*(\S+)/)[1];
 }
 
-test('a share of the screen places the overlay and the toolbar and reports the monitor', async (t) => {
+test("a share of the screen places the overlay and the toolbar and reports the monitor", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === 'hello', 'the hello frame');
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
   const { width, height } = screenSize();
-  host.send({ t: 'share', share: { w: width, h: height, surface: 'monitor', label: 'screen:-1:0' } });
-
-  const status = await host.waitForFrame((f) => f.t === 'status', 'the status frame');
-  assert.deepEqual(status, {
-    t: 'status', ok: true, info: `monitor ${firstMonitorName()} (${width}×${height})`,
+  host.send({
+    t: "share",
+    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
   });
-  const overlay = await windowTitled('Quorvel Overlay');
-  await waitFor(() => geometry(overlay).viewable, 'the overlay shown');
+
+  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
+  assert.deepEqual(status, {
+    t: "status",
+    ok: true,
+    info: `monitor ${firstMonitorName()} (${width}×${height})`,
+  });
+  const overlay = await windowTitled("Quorvel Overlay");
+  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
   assert.deepEqual(geometry(overlay), { x: 0, y: 0, width, height, viewable: true });
 
-  const toolbar = await windowTitled('ZEB Toolbar');
+  const toolbar = await windowTitled("ZEB Toolbar");
   // Its lower-left corner lies 16 pixels in from the monitor's left and bottom edges.
   const placed = (bar) => bar.viewable && bar.x === 16 && bar.y + bar.height === height - 16;
-  await waitFor(() => placed(geometry(toolbar)), 'the toolbar at the bottom-left corner');
+  await waitFor(() => placed(geometry(toolbar)), "the toolbar at the bottom-left corner");
 });
 
-test('remote strokes appear in their place and colour, then fade away', async (t) => {
+test("remote strokes appear in their place and colour, then fade away", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === 'hello', 'the hello frame');
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
   const { width, height } = screenSize();
-  host.send({ t: 'share', share: { w: width, h: height, surface: 'monitor', label: 'screen:-1:0' } });
-  await host.waitForFrame((f) => f.t === 'status', 'the status frame');
-  const overlay = await windowTitled('Quorvel Overlay');
-  await waitFor(() => geometry(overlay).viewable, 'the overlay shown');
+  host.send({
+    t: "share",
+    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
+  });
+  await host.waitForFrame((f) => f.t === "status", "the status frame");
+  const overlay = await windowTitled("Quorvel Overlay");
+  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
 
-  const blue = hex('#2040ff');
+  const blue = hex("#2040ff");
   const y = 0.6;
   const before = pixel(Math.round(width / 2), Math.round(height * y));
-  host.send({ t: 's', id: 'r1', tool: 'pen', color: '#2040ff', w: 0.02, pts: [[0.2, y]] });
-  host.send({ t: 'p', id: 'r1', pts: [[0.5, y], [0.8, y]] });
-  host.send({ t: 'e', id: 'r1' });
+  host.send({ t: "s", id: "r1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.2, y]] });
+  host.send({
+    t: "p",
+    id: "r1",
+    pts: [
+      [0.5, y],
+      [0.8, y],
+    ],
+  });
+  host.send({ t: "e", id: "r1" });
 
   const onLine = [0.3, 0.5, 0.7].map((x) => [Math.round(width * x), Math.round(height * y)]);
-  await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), blue)), 'the stroke on screen');
+  await waitFor(
+    () => onLine.every(([px, py]) => near(pixel(px, py), blue)),
+    "the stroke on screen",
+  );
   // Well above the line the screen is as it was.
   assert.ok(near(pixel(Math.round(width / 2), Math.round(height * (y - 0.1))), before, 8));
   // The drawing holds 2 s after the last activity, then fades over 1.5 s.
-  await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), before, 8)), 'the fade');
+  await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), before, 8)), "the fade");
 });

@@ -1,54 +1,61 @@
 // Every switch of drawing mode brings the overlay back above all other windows and keeps it
 // there, also when another always-on-top window was raised over it or its keep-above was lost.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { geometry, run, screenSize, start, waitFor, windowTitled } from './harness.mjs';
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { geometry, run, screenSize, start, waitFor, windowTitled } from "./harness.mjs";
 
 const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
 // The managed windows from bottom to top, as decimal ids.
 function stacking() {
-  const text = run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
-  return (text.split('#')[1] ?? '').split(',').map((id) => String(parseInt(id, 16)));
+  const text = run("xprop", ["-root", "_NET_CLIENT_LIST_STACKING"]);
+  return (text.split("#")[1] ?? "").split(",").map((id) => String(parseInt(id, 16)));
 }
 
 const above = (upper, lower) => stacking().indexOf(upper) > stacking().indexOf(lower);
-const keptAbove = (id) => /_NET_WM_STATE_ABOVE/.test(run('xprop', ['-id', id, '_NET_WM_STATE']));
+const keptAbove = (id) => /_NET_WM_STATE_ABOVE/.test(run("xprop", ["-id", id, "_NET_WM_STATE"]));
 const hexId = (id) => `0x${Number(id).toString(16)}`;
 
 // Another always-on-top window is raised over the overlay, which loses its own keep-above.
 async function coverOverlay(other, overlay) {
-  run('wmctrl', ['-i', '-r', hexId(overlay), '-b', 'remove,above']);
-  run('wmctrl', ['-i', '-r', hexId(other), '-b', 'add,above']);
-  run('wmctrl', ['-i', '-a', hexId(other)]);
-  await waitFor(() => !keptAbove(overlay) && keptAbove(other) && above(other, overlay),
-    'the other window over the overlay');
+  run("wmctrl", ["-i", "-r", hexId(overlay), "-b", "remove,above"]);
+  run("wmctrl", ["-i", "-r", hexId(other), "-b", "add,above"]);
+  run("wmctrl", ["-i", "-a", hexId(other)]);
+  await waitFor(
+    () => !keptAbove(overlay) && keptAbove(other) && above(other, overlay),
+    "the other window over the overlay",
+  );
 }
 
-test('drawing on and off raises the overlay and keeps it above', async (t) => {
+test("drawing on and off raises the overlay and keeps it above", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === 'hello', 'the hello frame');
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, 'the toggle registered');
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
   const { width, height } = screenSize();
-  host.send({ t: 'share', share: { w: width, h: height, surface: 'monitor', label: 'screen:-1:0' } });
-  await host.waitForFrame((f) => f.t === 'status', 'the status frame');
-  const overlay = await windowTitled('Quorvel Overlay');
-  await waitFor(() => geometry(overlay).viewable && keptAbove(overlay), 'the overlay shown on top');
+  host.send({
+    t: "share",
+    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
+  });
+  await host.waitForFrame((f) => f.t === "status", "the status frame");
+  const overlay = await windowTitled("Quorvel Overlay");
+  await waitFor(() => geometry(overlay).viewable && keptAbove(overlay), "the overlay shown on top");
 
-  const xmessage = spawn('xmessage', ['-geometry', '300x120+200+200', 'on top'], { stdio: 'ignore' });
+  const xmessage = spawn("xmessage", ["-geometry", "300x120+200+200", "on top"], {
+    stdio: "ignore",
+  });
   t.after(() => xmessage.kill());
-  const other = await windowTitled('xmessage');
+  const other = await windowTitled("xmessage");
 
   await coverOverlay(other, overlay);
-  run('xdotool', ['key', 'ctrl+alt+d']);
-  await waitFor(() => lastDrawState(host.log()) === 'true', 'drawing on');
-  await waitFor(() => keptAbove(overlay) && above(overlay, other), 'the overlay on top again');
+  run("xdotool", ["key", "ctrl+alt+d"]);
+  await waitFor(() => lastDrawState(host.log()) === "true", "drawing on");
+  await waitFor(() => keptAbove(overlay) && above(overlay, other), "the overlay on top again");
 
   await coverOverlay(other, overlay);
-  run('xdotool', ['key', 'Escape']);
-  await waitFor(() => lastDrawState(host.log()) === 'false', 'drawing off');
-  await waitFor(() => keptAbove(overlay) && above(overlay, other), 'the overlay on top again');
+  run("xdotool", ["key", "Escape"]);
+  await waitFor(() => lastDrawState(host.log()) === "false", "drawing off");
+  await waitFor(() => keptAbove(overlay) && above(overlay, other), "the overlay on top again");
   assert.ok(geometry(overlay).viewable);
 });

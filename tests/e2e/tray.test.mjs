@@ -1,10 +1,10 @@
 // The tray icon where a desktop without a StatusNotifier host shows it: an XEmbed icon in a
 // system tray (Debian's trayer). Its image, its menu opened with the mouse, the status line
 // following a share, and the items that stop drawing and quit.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { geometry, near, run, screenPixels, start, waitFor } from './harness.mjs';
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { geometry, near, run, screenPixels, start, waitFor } from "./harness.mjs";
 
 const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
@@ -18,7 +18,7 @@ function tryRun(command, args) {
 
 // Shown windows whose WM_CLASS instance is the name.
 function shownWithClass(name) {
-  const ids = (tryRun('xdotool', ['search', '--classname', `^${name}$`]) ?? '').split('\n');
+  const ids = (tryRun("xdotool", ["search", "--classname", `^${name}$`]) ?? "").split("\n");
   return ids.filter((id) => id && geometry(id)?.viewable);
 }
 
@@ -38,21 +38,53 @@ const iconBlue = [138, 180, 248];
 const showsTheIcon = (area) => count(area, iconDark, 10) >= 150 && count(area, iconBlue, 20) >= 10;
 
 function session(method, ...args) {
-  return run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
-    '/org/freedesktop/DBus', '--method', `org.freedesktop.DBus.${method}`, '--', ...args]);
+  return run("gdbus", [
+    "call",
+    "--session",
+    "--dest",
+    "org.freedesktop.DBus",
+    "--object-path",
+    "/org/freedesktop/DBus",
+    "--method",
+    `org.freedesktop.DBus.${method}`,
+    "--",
+    ...args,
+  ]);
 }
 
 // The texts of the tray menu's items as the program publishes the menu on the session bus.
 function menuLabels(pid) {
-  const names = session('ListNames').match(/':[0-9.]+'/g).map((n) => n.slice(1, -1));
+  const names = session("ListNames")
+    .match(/':[0-9.]+'/g)
+    .map((n) => n.slice(1, -1));
   for (const name of names) {
-    const owner = tryRun('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus',
-      '--object-path', '/org/freedesktop/DBus', '--method',
-      'org.freedesktop.DBus.GetConnectionUnixProcessID', '--', name]);
+    const owner = tryRun("gdbus", [
+      "call",
+      "--session",
+      "--dest",
+      "org.freedesktop.DBus",
+      "--object-path",
+      "/org/freedesktop/DBus",
+      "--method",
+      "org.freedesktop.DBus.GetConnectionUnixProcessID",
+      "--",
+      name,
+    ]);
     if (owner?.match(/uint32 (\d+)/)?.[1] !== String(pid)) continue;
-    const layout = run('gdbus', ['call', '--session', '--dest', name, '--object-path',
-      '/org/ayatana/NotificationItem/zeb_tray/Menu', '--method',
-      'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+    const layout = run("gdbus", [
+      "call",
+      "--session",
+      "--dest",
+      name,
+      "--object-path",
+      "/org/ayatana/NotificationItem/zeb_tray/Menu",
+      "--method",
+      "com.canonical.dbusmenu.GetLayout",
+      "--",
+      "0",
+      "-1",
+      "[]",
+    ]);
     return [...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1]);
   }
   return [];
@@ -61,58 +93,96 @@ function menuLabels(pid) {
 // Opens the menu with a click on the icon; the menu's window on the screen.
 async function openMenu(icon) {
   const g = geometry(icon);
-  run('xdotool', ['mousemove', String(g.x + Math.round(g.width / 2)),
-    String(g.y + Math.round(g.height / 2)), 'click', '1']);
-  const popup = () => shownWithClass('zeb-overlay').find((id) =>
-    /_NET_WM_WINDOW_TYPE_POPUP_MENU/.test(run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'])));
-  return geometry(await waitFor(popup, 'the tray menu open'));
+  run("xdotool", [
+    "mousemove",
+    String(g.x + Math.round(g.width / 2)),
+    String(g.y + Math.round(g.height / 2)),
+    "click",
+    "1",
+  ]);
+  const popup = () =>
+    shownWithClass("zeb-overlay").find((id) =>
+      /_NET_WM_WINDOW_TYPE_POPUP_MENU/.test(run("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"])),
+    );
+  return geometry(await waitFor(popup, "the tray menu open"));
 }
 
 // Clicks the item (0, 1, 2) of the open three-item menu.
 function choose(menu, item) {
-  run('xdotool', ['mousemove', String(menu.x + Math.round(menu.width / 2)),
-    String(menu.y + Math.round((menu.height * (2 * item + 1)) / 6)), 'click', '1']);
+  run("xdotool", [
+    "mousemove",
+    String(menu.x + Math.round(menu.width / 2)),
+    String(menu.y + Math.round((menu.height * (2 * item + 1)) / 6)),
+    "click",
+    "1",
+  ]);
 }
 
-test('the tray icon shows the program, its menu follows the share, stops drawing and quits', async (t) => {
-  const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel',
-    '--width', '160', '--heighttype', 'pixel', '--height', '32', '--expand', 'false',
-    '--SetDockType', 'true', '--SetPartialStrut', 'false'], { stdio: 'ignore' });
+test("the tray icon shows the program, its menu follows the share, stops drawing and quits", async (t) => {
+  const tray = spawn(
+    "trayer",
+    [
+      "--edge",
+      "top",
+      "--align",
+      "right",
+      "--widthtype",
+      "pixel",
+      "--width",
+      "160",
+      "--heighttype",
+      "pixel",
+      "--height",
+      "32",
+      "--expand",
+      "false",
+      "--SetDockType",
+      "true",
+      "--SetPartialStrut",
+      "false",
+    ],
+    { stdio: "ignore" },
+  );
   t.after(() => tray.kill());
-  const panel = geometry(await waitFor(() => shownWithClass('panel')[0], 'the tray on the screen'));
+  const panel = geometry(await waitFor(() => shownWithClass("panel")[0], "the tray on the screen"));
   assert.equal(showsTheIcon(panel), false);
 
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === 'hello', 'the hello frame');
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, 'the toggle registered');
-  const icon = await waitFor(() => shownWithClass('zeb-tray')[0], 'the icon in the tray');
-  await waitFor(() => showsTheIcon(geometry(icon)), 'the program\'s image in the tray');
-  assert.deepEqual(menuLabels(host.child.pid),
-    ['Čekám na sdílení obrazovky', 'Přestat kreslit (Esc)', 'Ukončit Quorvel Overlay']);
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  const icon = await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
+  await waitFor(() => showsTheIcon(geometry(icon)), "the program's image in the tray");
+  assert.deepEqual(menuLabels(host.child.pid), [
+    "Čekám na sdílení obrazovky",
+    "Přestat kreslit (Esc)",
+    "Ukončit Quorvel Overlay",
+  ]);
 
   // A shared window, so that the overlay (which takes the pointer while drawing) leaves the
   // tray uncovered.
-  const other = spawn('xmessage', ['-geometry', '400x200+300+300', 'shared'], { stdio: 'ignore' });
+  const other = spawn("xmessage", ["-geometry", "400x200+300+300", "shared"], { stdio: "ignore" });
   t.after(() => other.kill());
-  const shared = await waitFor(() => shownWithClass('xmessage')[0], 'the window to share');
-  host.send({ t: 'share', share: { surface: 'window', label: `window:${shared}:0` } });
-  const status = await host.waitForFrame((f) => f.t === 'status', 'the status frame');
+  const shared = await waitFor(() => shownWithClass("xmessage")[0], "the window to share");
+  host.send({ t: "share", share: { surface: "window", label: `window:${shared}:0` } });
+  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
   assert.equal(status.ok, true, status.info);
-  await waitFor(() => menuLabels(host.child.pid)[0] === `Kreslí na: ${status.info}`,
-    'the status line following the share');
+  await waitFor(
+    () => menuLabels(host.child.pid)[0] === `Kreslí na: ${status.info}`,
+    "the status line following the share",
+  );
 
   // Drawing on with the shortcut, off through the menu.
-  run('xdotool', ['key', 'ctrl+alt+d']);
-  await waitFor(() => lastDrawState(host.log()) === 'true', 'drawing on');
+  run("xdotool", ["key", "ctrl+alt+d"]);
+  await waitFor(() => lastDrawState(host.log()) === "true", "drawing on");
   let menu = await openMenu(icon);
   choose(menu, 1);
-  await waitFor(() => lastDrawState(host.log()) === 'false', 'drawing off from the menu');
+  await waitFor(() => lastDrawState(host.log()) === "false", "drawing off from the menu");
 
   menu = await openMenu(icon);
   choose(menu, 2);
   const exit = await host.exited;
   assert.deepEqual(exit, { code: 0, signal: null });
-  assert.deepEqual(host.frames.at(-1), { t: 'bye', reason: 'user' });
-  assert.equal(host.frames.filter((f) => f.t === 'bye').length, 1);
+  assert.deepEqual(host.frames.at(-1), { t: "bye", reason: "user" });
+  assert.equal(host.frames.filter((f) => f.t === "bye").length, 1);
 });

@@ -6,8 +6,8 @@
 #include <future>
 #include <mutex>
 
-#include "host/page_commands.h"
 #include "host/host_state.h"
+#include "host/page_commands.h"
 #include "platform/linux/loop_tasks.h"
 
 namespace zeb::gui_test {

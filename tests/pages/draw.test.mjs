@@ -144,7 +144,8 @@ for (const { name, steps } of TIMELINES) {
   test(`scene: ${name}`, () => {
     const scene = Z.createScene();
     for (const [kind, ...rest] of steps) {
-      if (kind === "apply") assert.equal(scene.apply(rest[0], rest[1]), rest[2], JSON.stringify(rest));
+      if (kind === "apply")
+        assert.equal(scene.apply(rest[0], rest[1]), rest[2], JSON.stringify(rest));
       else close(scene.alpha(rest[0]), rest[1], 1e-9, `alpha at ${rest[0]}`);
     }
   });
@@ -209,13 +210,27 @@ test("scene: a reused id replaces its record in place", () => {
   const scene = Z.createScene();
   for (const id of ["a", "b", "c"]) scene.apply({ t: "s", id, pts: [[0, 0]] }, 0);
   scene.apply({ t: "e", id: "b" }, 5);
-  scene.apply({ t: "s", id: "b", tool: "rect", pts: [[0.1, 0.1], [0.2, 0.2]] }, 10);
+  scene.apply(
+    {
+      t: "s",
+      id: "b",
+      tool: "rect",
+      pts: [
+        [0.1, 0.1],
+        [0.2, 0.2],
+      ],
+    },
+    10,
+  );
   assert.deepEqual([...scene.strokes.keys()], ["a", "b", "c"]);
   const b = scene.strokes.get("b");
   assert.equal(b.tool, "rect");
   assert.equal(b.endAt, null);
   assert.equal(b.lastAt, 10);
-  assert.deepEqual(b.pts, [[0.1, 0.1], [0.2, 0.2]]);
+  assert.deepEqual(b.pts, [
+    [0.1, 0.1],
+    [0.2, 0.2],
+  ]);
 });
 
 test("scene: a reused id in a full scene still evicts the oldest stroke", () => {
@@ -274,11 +289,30 @@ const DEFAULTS = [
     want: { tool: "pen", color: "#ff3b30", w: 0.006, pts: [], from: null, name: null },
   },
   {
-    msg: { t: "s", id: "a", w: "0.1", tool: "star", color: "blue", n: 7, from: 0, pts: [[1, 2]], extra: 1 },
+    msg: {
+      t: "s",
+      id: "a",
+      w: "0.1",
+      tool: "star",
+      color: "blue",
+      n: 7,
+      from: 0,
+      pts: [[1, 2]],
+      extra: 1,
+    },
     want: { tool: "star", color: "blue", w: "0.1", pts: [[1, 2]], from: 0, name: 7 },
   },
   {
-    msg: { t: "s", id: "a", tool: "hl", color: "#0a84ff", w: 0.05, n: "Eva", from: "9", pts: [[0.1, 0.2]] },
+    msg: {
+      t: "s",
+      id: "a",
+      tool: "hl",
+      color: "#0a84ff",
+      w: 0.05,
+      n: "Eva",
+      from: "9",
+      pts: [[0.1, 0.2]],
+    },
     want: { tool: "hl", color: "#0a84ff", w: 0.05, pts: [[0.1, 0.2]], from: "9", name: "Eva" },
   },
 ];
@@ -288,7 +322,16 @@ for (const { msg, want } of DEFAULTS) {
     const scene = Z.createScene();
     scene.apply(msg, 42);
     const rec = scene.strokes.get("a");
-    assert.deepEqual(Object.keys(rec), ["tool", "color", "w", "pts", "from", "name", "lastAt", "endAt"]);
+    assert.deepEqual(Object.keys(rec), [
+      "tool",
+      "color",
+      "w",
+      "pts",
+      "from",
+      "name",
+      "lastAt",
+      "endAt",
+    ]);
     assert.deepEqual(rec, { ...want, lastAt: 42, endAt: null });
   });
 }
@@ -296,12 +339,23 @@ for (const { msg, want } of DEFAULTS) {
 test("scene: point lists are copied, never shared with the message", () => {
   const scene = Z.createScene();
   const start = { t: "s", id: "a", pts: [[0, 0]] };
-  const points = { t: "p", id: "a", pts: [[1, 1], [2, 2]] };
+  const points = {
+    t: "p",
+    id: "a",
+    pts: [
+      [1, 1],
+      [2, 2],
+    ],
+  };
   const update = { t: "u", id: "a", pts: [[5, 5]] };
   scene.apply(start, 0);
   start.pts.push([9, 9]);
   scene.apply(points, 1);
-  assert.deepEqual(scene.strokes.get("a").pts, [[0, 0], [1, 1], [2, 2]]);
+  assert.deepEqual(scene.strokes.get("a").pts, [
+    [0, 0],
+    [1, 1],
+    [2, 2],
+  ]);
   points.pts.length = 0;
   assert.equal(scene.strokes.get("a").pts.length, 3);
   scene.apply(update, 2);
@@ -319,15 +373,38 @@ test("fadeAlpha follows the same hold and fade per stroke", () => {
     [1000, 4500, 0],
     [1000, 9000, 0],
   ];
-  for (const [endAt, t, want] of cases) close(Z.fadeAlpha(endAt, t, 2000, 1500), want, 1e-9, `${endAt}@${t}`);
+  for (const [endAt, t, want] of cases)
+    close(Z.fadeAlpha(endAt, t, 2000, 1500), want, 1e-9, `${endAt}@${t}`);
 });
 
 // ---- the scene's picture ----
 
 test("scene.draw paints every stroke in order at the scene's opacity", () => {
   const scene = Z.createScene();
-  scene.apply({ t: "s", id: "a", color: "#111111", pts: [[0, 0], [0.5, 0.5]] }, 0);
-  scene.apply({ t: "s", id: "b", color: "#222222", pts: [[0.1, 0.1], [0.2, 0.2]] }, 0);
+  scene.apply(
+    {
+      t: "s",
+      id: "a",
+      color: "#111111",
+      pts: [
+        [0, 0],
+        [0.5, 0.5],
+      ],
+    },
+    0,
+  );
+  scene.apply(
+    {
+      t: "s",
+      id: "b",
+      color: "#222222",
+      pts: [
+        [0.1, 0.1],
+        [0.2, 0.2],
+      ],
+    },
+    0,
+  );
   scene.apply({ t: "e", id: "a" }, 0);
   scene.apply({ t: "e", id: "b" }, 0);
   const ctx = recordingContext();
@@ -335,7 +412,10 @@ test("scene.draw paints every stroke in order at the scene's opacity", () => {
   const lines = strokes(ctx).filter((o) => o.strokeStyle !== "#000");
   assert.deepEqual(
     lines.map((o) => [o.strokeStyle, o.globalAlpha]),
-    [["#111111", 0.5], ["#222222", 0.5]],
+    [
+      ["#111111", 0.5],
+      ["#222222", 0.5],
+    ],
   );
   const faded = recordingContext();
   scene.draw(faded, 100, 100, 3500);
@@ -344,8 +424,27 @@ test("scene.draw paints every stroke in order at the scene's opacity", () => {
 
 test("scene.draw labels each author once, at the latest stroke's last point, only when asked", () => {
   const messages = [
-    { t: "s", id: "1", from: "u1", n: "Ann", pts: [[0.1, 0.1], [0.2, 0.2]] },
-    { t: "s", id: "2", from: null, n: "Bob", tool: "rect", pts: [[0.5, 0.5], [0.3, 0.4]] },
+    {
+      t: "s",
+      id: "1",
+      from: "u1",
+      n: "Ann",
+      pts: [
+        [0.1, 0.1],
+        [0.2, 0.2],
+      ],
+    },
+    {
+      t: "s",
+      id: "2",
+      from: null,
+      n: "Bob",
+      tool: "rect",
+      pts: [
+        [0.5, 0.5],
+        [0.3, 0.4],
+      ],
+    },
     { t: "s", id: "3", from: "u1", n: "Ann", pts: [[0.6, 0.7]] },
     { t: "s", id: "4", from: "u2", pts: [[0.9, 0.9]] },
     { t: "s", id: "5", from: "u3", n: "Cy", pts: [] },
@@ -363,9 +462,14 @@ test("scene.draw labels each author once, at the latest stroke's last point, onl
   const pills = ctx.ops.filter((o) => o.op === "fill" && o.fillStyle === "rgba(32,33,36,.88)");
   assert.deepEqual(
     pills.map((o) => o.path[0].slice(1, 3)),
-    [[608, 358], [308, 208]],
+    [
+      [608, 358],
+      [308, 208],
+    ],
   );
-  const dots = ctx.ops.filter((o) => o.op === "fill" && o.path[0][0] === "arc").map((o) => o.fillStyle);
+  const dots = ctx.ops
+    .filter((o) => o.op === "fill" && o.path[0][0] === "arc")
+    .map((o) => o.fillStyle);
   assert.deepEqual(dots, [Z.personColor("u1"), Z.personColor(null)]);
 
   const bare = recordingContext();
@@ -396,9 +500,28 @@ test("tracePath refuses strokes without enough points", () => {
 
 test("tracePath: a rectangle spans the first and last points whatever the drag direction", () => {
   const cases = [
-    [[[0.2, 0.1], [0.6, 0.5]], [40, 10, 80, 40]],
-    [[[0.6, 0.5], [0.3, 0.9], [0.2, 0.1]], [40, 10, 80, 40]],
-    [[[0.5, 0.5], [0.5, 0.5]], [100, 50, 0, 0]],
+    [
+      [
+        [0.2, 0.1],
+        [0.6, 0.5],
+      ],
+      [40, 10, 80, 40],
+    ],
+    [
+      [
+        [0.6, 0.5],
+        [0.3, 0.9],
+        [0.2, 0.1],
+      ],
+      [40, 10, 80, 40],
+    ],
+    [
+      [
+        [0.5, 0.5],
+        [0.5, 0.5],
+      ],
+      [100, 50, 0, 0],
+    ],
   ];
   for (const [pts, rect] of cases) {
     const { ok, path } = trace({ tool: "rect", w: 0.006, pts }, 200, 100);
@@ -408,7 +531,10 @@ test("tracePath: a rectangle spans the first and last points whatever the drag d
 });
 
 function barbCheck(path, tip, tail, head) {
-  assert.deepEqual(path.map((s) => s[0]), ["moveTo", "lineTo", "moveTo", "lineTo", "lineTo"]);
+  assert.deepEqual(
+    path.map((s) => s[0]),
+    ["moveTo", "lineTo", "moveTo", "lineTo", "lineTo"],
+  );
   assert.deepEqual(path[0].slice(1), tail);
   assert.deepEqual(path[1].slice(1), tip);
   assert.deepEqual(path[3].slice(1), tip);
@@ -427,9 +553,43 @@ function barbCheck(path, tip, tail, head) {
 
 test("tracePath: the arrow's head sits at the first point with barbs of the right length", () => {
   const cases = [
-    { pts: [[0.6, 0.2], [0.6, 0.7]], W: 500, H: 500, w: 0.01, tip: [300, 100], tail: [300, 350], head: 20 },
-    { pts: [[0.5, 0.5], [0.25, 0.5]], W: 1000, H: 1000, w: 0.006, tip: [500, 500], tail: [250, 500], head: 24 },
-    { pts: [[0.1, 0.9], [0.5, 0.5], [0.9, 0.1]], W: 100, H: 100, w: 0.006, tip: [10, 90], tail: [90, 10], head: 12 },
+    {
+      pts: [
+        [0.6, 0.2],
+        [0.6, 0.7],
+      ],
+      W: 500,
+      H: 500,
+      w: 0.01,
+      tip: [300, 100],
+      tail: [300, 350],
+      head: 20,
+    },
+    {
+      pts: [
+        [0.5, 0.5],
+        [0.25, 0.5],
+      ],
+      W: 1000,
+      H: 1000,
+      w: 0.006,
+      tip: [500, 500],
+      tail: [250, 500],
+      head: 24,
+    },
+    {
+      pts: [
+        [0.1, 0.9],
+        [0.5, 0.5],
+        [0.9, 0.1],
+      ],
+      W: 100,
+      H: 100,
+      w: 0.006,
+      tip: [10, 90],
+      tail: [90, 10],
+      head: 12,
+    },
   ];
   for (const c of cases) {
     const { ok, path } = trace({ tool: "arrow", w: c.w, pts: c.pts }, c.W, c.H);
@@ -440,10 +600,38 @@ test("tracePath: the arrow's head sits at the first point with barbs of the righ
 
 test("tracePath: freehand lines are smoothed through the midpoints", () => {
   const one = trace({ tool: "pen", pts: [[0.5, 0.5]] }, 100, 100).path;
-  assert.deepEqual(one, [["moveTo", 50, 50], ["lineTo", 50.01, 50]]);
-  const two = trace({ tool: "pen", pts: [[0, 0], [1, 1]] }, 100, 100).path;
-  assert.deepEqual(two, [["moveTo", 0, 0], ["lineTo", 100, 100]]);
-  const four = trace({ tool: "mystery", pts: [[0, 0], [0.2, 0], [0.2, 0.4], [0.6, 0.4]] }, 100, 100).path;
+  assert.deepEqual(one, [
+    ["moveTo", 50, 50],
+    ["lineTo", 50.01, 50],
+  ]);
+  const two = trace(
+    {
+      tool: "pen",
+      pts: [
+        [0, 0],
+        [1, 1],
+      ],
+    },
+    100,
+    100,
+  ).path;
+  assert.deepEqual(two, [
+    ["moveTo", 0, 0],
+    ["lineTo", 100, 100],
+  ]);
+  const four = trace(
+    {
+      tool: "mystery",
+      pts: [
+        [0, 0],
+        [0.2, 0],
+        [0.2, 0.4],
+        [0.6, 0.4],
+      ],
+    },
+    100,
+    100,
+  ).path;
   assert.deepEqual(four, [
     ["moveTo", 0, 0],
     ["quadraticCurveTo", 20, 0, 20, 20],
@@ -464,7 +652,21 @@ test("drawStroke: halo first, then the line, with minimum widths", () => {
   ];
   for (const c of cases) {
     const ctx = recordingContext();
-    Z.drawStroke(ctx, { tool: "pen", color: "#0a84ff", w: c.w, pts: [[0.1, 0.1], [0.2, 0.2]] }, 1000, c.H, 0.8);
+    Z.drawStroke(
+      ctx,
+      {
+        tool: "pen",
+        color: "#0a84ff",
+        w: c.w,
+        pts: [
+          [0.1, 0.1],
+          [0.2, 0.2],
+        ],
+      },
+      1000,
+      c.H,
+      0.8,
+    );
     const [halo, line] = strokes(ctx);
     assert.equal(strokes(ctx).length, 2);
     close(halo.lineWidth, c.halo, 1e-9, "halo width");
@@ -506,13 +708,37 @@ test("drawStroke draws nothing at zero opacity or without an outline", () => {
 
 test("drawStroke: the highlighter is one straight, butt-ended band at 0.38 opacity", () => {
   const cases = [
-    { w: 0.002, pts: [[0.1, 0.5]], lw: 4, path: [["moveTo", 100, 500], ["lineTo", 102, 500]] },
-    { w: 0.05, pts: [[0.1, 0.5]], lw: 50, path: [["moveTo", 100, 500], ["lineTo", 107.5, 500]] },
+    {
+      w: 0.002,
+      pts: [[0.1, 0.5]],
+      lw: 4,
+      path: [
+        ["moveTo", 100, 500],
+        ["lineTo", 102, 500],
+      ],
+    },
     {
       w: 0.05,
-      pts: [[0.1, 0.5], [0.3, 0.5], [0.2, 0.4]],
+      pts: [[0.1, 0.5]],
       lw: 50,
-      path: [["moveTo", 100, 500], ["lineTo", 300, 500], ["lineTo", 200, 400]],
+      path: [
+        ["moveTo", 100, 500],
+        ["lineTo", 107.5, 500],
+      ],
+    },
+    {
+      w: 0.05,
+      pts: [
+        [0.1, 0.5],
+        [0.3, 0.5],
+        [0.2, 0.4],
+      ],
+      lw: 50,
+      path: [
+        ["moveTo", 100, 500],
+        ["lineTo", 300, 500],
+        ["lineTo", 200, 400],
+      ],
     },
   ];
   for (const c of cases) {
@@ -547,7 +773,10 @@ test("drawIBeam: a stem with two serifs, dark under light", () => {
       ["moveTo", 100 - serif, 200 + half],
       ["lineTo", 100 + serif, 200 + half],
     ]);
-    assert.deepEqual([under.strokeStyle, under.lineWidth, over.strokeStyle, over.lineWidth], ["rgba(0,0,0,.6)", 4, "#bf5af2", 2]);
+    assert.deepEqual(
+      [under.strokeStyle, under.lineWidth, over.strokeStyle, over.lineWidth],
+      ["rgba(0,0,0,.6)", 4, "#bf5af2", 2],
+    );
     assert.equal(under.lineCap, "round");
     assert.equal(ctx.depth(), 0);
   }
@@ -569,7 +798,11 @@ test("personColor gives each author a stable hue", () => {
     ["", "hsl(0, 80%, 55%)"],
   ];
   for (const [id, want] of cases) assert.equal(Z.personColor(id), want, String(id));
-  for (const id of ["a participant with a long relay id 0123456789", "žluťoučký kůň", "\u{1F600}x"]) {
+  for (const id of [
+    "a participant with a long relay id 0123456789",
+    "žluťoučký kůň",
+    "\u{1F600}x",
+  ]) {
     assert.equal(Z.personColor(id), `hsl(${referenceHue(id)}, 80%, 55%)`, id);
   }
   const hues = [1, 2, 3].map((i) => Number(/\d+/.exec(Z.personColor(i))[0]));
@@ -626,7 +859,12 @@ test("drawLabel: the pill's size follows the font size and the measured text", (
 });
 
 test("drawLabel draws nothing for an empty name or zero opacity", () => {
-  for (const [text, alpha] of [["", 1], [null, 1], [undefined, 1], ["Ann", 0]]) {
+  for (const [text, alpha] of [
+    ["", 1],
+    [null, 1],
+    [undefined, 1],
+    ["Ann", 0],
+  ]) {
     const ctx = recordingContext();
     Z.drawLabel(ctx, 0, 0, text, "#fff", alpha, 720);
     assert.equal(ctx.ops.length, 0);
@@ -634,8 +872,21 @@ test("drawLabel draws nothing for an empty name or zero opacity", () => {
 });
 
 test("drawCursor: the pointer grows with the area height above 720 pixels", () => {
-  const shape = [[0, 0], [0, 17], [4.5, 13.2], [7.8, 20.5], [10.6, 19.3], [7.4, 12.2], [13, 12.2]];
-  for (const [H, k] of [[360, 1], [720, 1], [1080, 1.5], [1440, 2]]) {
+  const shape = [
+    [0, 0],
+    [0, 17],
+    [4.5, 13.2],
+    [7.8, 20.5],
+    [10.6, 19.3],
+    [7.4, 12.2],
+    [13, 12.2],
+  ];
+  for (const [H, k] of [
+    [360, 1],
+    [720, 1],
+    [1080, 1.5],
+    [1440, 2],
+  ]) {
     const ctx = recordingContext();
     Z.drawCursor(ctx, 100, 50, "Eva", "#0a84ff", 0.6, H);
     const [fill, outline] = ctx.ops.filter((o) => o.op !== "fillText" && o.path.length > 3);

@@ -10,7 +10,8 @@ import { chromium } from "playwright-core";
 const UI = new URL("../../ui/", import.meta.url);
 const PAGES = ["index.html", "toolbar.html", "status.html"];
 const SCRIPTS = ["draw.js", "overlay.js", "toolbar.js"];
-const BASE_POLICY = "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
+const BASE_POLICY =
+  "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
 const NONCE_PLACEHOLDER = /__ZEB_STYLE_NONCE__/g;
 
 export const CHROMIUM_ARGS = [
@@ -70,7 +71,10 @@ export function startServer(options = {}) {
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
-      resolve({ url: (name) => `http://127.0.0.1:${server.address().port}/${name}`, close: () => server.close() });
+      resolve({
+        url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
+        close: () => server.close(),
+      });
     });
   });
 }
@@ -105,7 +109,8 @@ function installBridge({ bridge, reject, echo }) {
   window.__zebInvoke = (cmd, args) => {
     window.__zebCalls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
     if (reject.includes(cmd)) return Promise.reject(new Error("refused by test"));
-    if (cmd === "cmd_set_draw" && echo) queueMicrotask(() => window[echo] && window[echo](args.state));
+    if (cmd === "cmd_set_draw" && echo)
+      queueMicrotask(() => window[echo] && window[echo](args.state));
     return Promise.resolve(null);
   };
 }
@@ -154,5 +159,10 @@ export async function strokesSent(opened) {
 }
 
 export function pixel(page, x, y) {
-  return page.evaluate(([px, py]) => [...document.getElementById("c").getContext("2d").getImageData(px, py, 1, 1).data], [x, y]);
+  return page.evaluate(
+    ([px, py]) => [
+      ...document.getElementById("c").getContext("2d").getImageData(px, py, 1, 1).data,
+    ],
+    [x, y],
+  );
 }

@@ -4,33 +4,117 @@ import { browserSession, closeClean, openPage } from "./harness.mjs";
 
 const session = browserSession();
 
-const line = (y, x0 = 0.1, x1 = 0.9) => [[x0, y], [0.5, y + 0.05], [x1, y]];
+const line = (y, x0 = 0.1, x1 = 0.9) => [
+  [x0, y],
+  [0.5, y + 0.05],
+  [x1, y],
+];
 
 // Each step changes the scene, then the scene's picture (which reuses finished strokes
 // from its layer) is compared with every stroke painted directly, in order.
 const STEPS = [
-  { name: "finished strokes and one in progress", msgs: [
-    { t: "s", id: "a", color: "#ff3b30", w: 0.04, pts: line(0.3) },
-    { t: "s", id: "b", color: "#34c759", w: 0.04, pts: [[0.3, 0.1], [0.35, 0.9]] },
-    { t: "s", id: "c", tool: "rect", color: "#0a84ff", w: 0.02, pts: [[0.2, 0.2], [0.6, 0.6]] },
-    { t: "s", id: "d", tool: "hl", color: "#ffcc00", w: 0.1, pts: line(0.5) },
-    { t: "e", id: "a" }, { t: "e", id: "b" }, { t: "e", id: "c" }, { t: "e", id: "d" },
-    { t: "s", id: "live", color: "#bf5af2", w: 0.03, pts: [[0.1, 0.8]] },
-  ] },
-  { name: "the live stroke grows", msgs: [{ t: "p", id: "live", pts: [[0.5, 0.2], [0.9, 0.8]] }] },
+  {
+    name: "finished strokes and one in progress",
+    msgs: [
+      { t: "s", id: "a", color: "#ff3b30", w: 0.04, pts: line(0.3) },
+      {
+        t: "s",
+        id: "b",
+        color: "#34c759",
+        w: 0.04,
+        pts: [
+          [0.3, 0.1],
+          [0.35, 0.9],
+        ],
+      },
+      {
+        t: "s",
+        id: "c",
+        tool: "rect",
+        color: "#0a84ff",
+        w: 0.02,
+        pts: [
+          [0.2, 0.2],
+          [0.6, 0.6],
+        ],
+      },
+      { t: "s", id: "d", tool: "hl", color: "#ffcc00", w: 0.1, pts: line(0.5) },
+      { t: "e", id: "a" },
+      { t: "e", id: "b" },
+      { t: "e", id: "c" },
+      { t: "e", id: "d" },
+      { t: "s", id: "live", color: "#bf5af2", w: 0.03, pts: [[0.1, 0.8]] },
+    ],
+  },
+  {
+    name: "the live stroke grows",
+    msgs: [
+      {
+        t: "p",
+        id: "live",
+        pts: [
+          [0.5, 0.2],
+          [0.9, 0.8],
+        ],
+      },
+    ],
+  },
   { name: "points added to a finished stroke", msgs: [{ t: "p", id: "b", pts: [[0.9, 0.9]] }] },
-  { name: "a finished stroke replaced by an update", msgs: [{ t: "u", id: "a", pts: line(0.7, 0.2, 0.6) }] },
-  { name: "a reused id", msgs: [{ t: "s", id: "c", tool: "arrow", color: "#ffffff", w: 0.02, pts: [[0.8, 0.2], [0.4, 0.4]] }, { t: "e", id: "c" }] },
-  { name: "the oldest stroke evicted", msgs: [
-    { t: "s", id: "e", color: "#ff3b30", w: 0.05, pts: line(0.15) }, { t: "e", id: "e" },
-    { t: "s", id: "f", color: "#0a84ff", w: 0.05, pts: line(0.85) }, { t: "e", id: "f" },
-  ] },
-  { name: "the live stroke ends and another starts", msgs: [
-    { t: "e", id: "live" },
-    { t: "s", id: "g", color: "#34c759", w: 0.02, pts: [[0.2, 0.5], [0.8, 0.55]] },
-  ] },
+  {
+    name: "a finished stroke replaced by an update",
+    msgs: [{ t: "u", id: "a", pts: line(0.7, 0.2, 0.6) }],
+  },
+  {
+    name: "a reused id",
+    msgs: [
+      {
+        t: "s",
+        id: "c",
+        tool: "arrow",
+        color: "#ffffff",
+        w: 0.02,
+        pts: [
+          [0.8, 0.2],
+          [0.4, 0.4],
+        ],
+      },
+      { t: "e", id: "c" },
+    ],
+  },
+  {
+    name: "the oldest stroke evicted",
+    msgs: [
+      { t: "s", id: "e", color: "#ff3b30", w: 0.05, pts: line(0.15) },
+      { t: "e", id: "e" },
+      { t: "s", id: "f", color: "#0a84ff", w: 0.05, pts: line(0.85) },
+      { t: "e", id: "f" },
+    ],
+  },
+  {
+    name: "the live stroke ends and another starts",
+    msgs: [
+      { t: "e", id: "live" },
+      {
+        t: "s",
+        id: "g",
+        color: "#34c759",
+        w: 0.02,
+        pts: [
+          [0.2, 0.5],
+          [0.8, 0.55],
+        ],
+      },
+    ],
+  },
   { name: "a new canvas size", msgs: [], size: [200, 150] },
-  { name: "cleared and drawn again", msgs: [{ t: "clear" }, { t: "s", id: "h", color: "#ffffff", w: 0.05, pts: line(0.5) }, { t: "e", id: "h" }] },
+  {
+    name: "cleared and drawn again",
+    msgs: [
+      { t: "clear" },
+      { t: "s", id: "h", color: "#ffffff", w: 0.05, pts: line(0.5) },
+      { t: "e", id: "h" },
+    ],
+  },
 ];
 
 test("the scene's layer of finished strokes paints exactly what direct painting does", async () => {
@@ -92,20 +176,70 @@ test("repainting only the changed box paints exactly what painting everything do
   const opened = await openPage(session.browser, session.server, "index.html");
   const steps = [
     ...STEPS.filter((step) => !step.size),
-    { name: "arrow and highlighter updated", msgs: [
-      { t: "s", id: "ar", tool: "arrow", color: "#ff9f0a", w: 0.02, pts: [[0.7, 0.7], [0.9, 0.9]] },
-      { t: "u", id: "ar", pts: [[0.2, 0.9], [0.5, 0.6]] },
-      { t: "s", id: "hl2", tool: "hl", color: "#ffcc00", w: 0.08, pts: [[0.1, 0.1]] },
-      { t: "p", id: "hl2", pts: [[0.3, 0.12], [0.5, 0.1]] },
-      { t: "e", id: "g" }, { t: "e", id: "ar" }, { t: "e", id: "hl2" },
-    ] },
+    {
+      name: "arrow and highlighter updated",
+      msgs: [
+        {
+          t: "s",
+          id: "ar",
+          tool: "arrow",
+          color: "#ff9f0a",
+          w: 0.02,
+          pts: [
+            [0.7, 0.7],
+            [0.9, 0.9],
+          ],
+        },
+        {
+          t: "u",
+          id: "ar",
+          pts: [
+            [0.2, 0.9],
+            [0.5, 0.6],
+          ],
+        },
+        { t: "s", id: "hl2", tool: "hl", color: "#ffcc00", w: 0.08, pts: [[0.1, 0.1]] },
+        {
+          t: "p",
+          id: "hl2",
+          pts: [
+            [0.3, 0.12],
+            [0.5, 0.1],
+          ],
+        },
+        { t: "e", id: "g" },
+        { t: "e", id: "ar" },
+        { t: "e", id: "hl2" },
+      ],
+    },
     { name: "fading", msgs: [], at: 3000 },
-    { name: "activity during the fade", msgs: [{ t: "p", id: "hl2", pts: [[0.6, 0.3]] }], at: 3000 },
-    { name: "malformed points from a peer", msgs: [
-      { t: "s", id: "bad", color: "#0a84ff", w: 0.03, pts: [[0.4, 0.4], null, ["x", 0.2], [0.6, "0.7"]] },
-      { t: "p", id: "bad", pts: [[1e308, 0.5], [0.45, 0.45]] },
-      { t: "e", id: "bad" },
-    ], at: 3000 },
+    {
+      name: "activity during the fade",
+      msgs: [{ t: "p", id: "hl2", pts: [[0.6, 0.3]] }],
+      at: 3000,
+    },
+    {
+      name: "malformed points from a peer",
+      msgs: [
+        {
+          t: "s",
+          id: "bad",
+          color: "#0a84ff",
+          w: 0.03,
+          pts: [[0.4, 0.4], null, ["x", 0.2], [0.6, "0.7"]],
+        },
+        {
+          t: "p",
+          id: "bad",
+          pts: [
+            [1e308, 0.5],
+            [0.45, 0.45],
+          ],
+        },
+        { t: "e", id: "bad" },
+      ],
+      at: 3000,
+    },
     { name: "faded out and pruned", msgs: [], at: 9000, prune: true },
   ];
   const results = await opened.page.evaluate((steps) => {
@@ -127,8 +261,10 @@ test("repainting only the changed box paints exactly what painting everything do
       if (step.prune) scene.prune(t);
       const box = scene.reach(scene.damage(W, H, t), W, H, t);
       if (box) {
-        const x0 = Math.max(0, Math.floor(box.x0)), y0 = Math.max(0, Math.floor(box.y0));
-        const x1 = Math.min(W, Math.ceil(box.x1)), y1 = Math.min(H, Math.ceil(box.y1));
+        const x0 = Math.max(0, Math.floor(box.x0)),
+          y0 = Math.max(0, Math.floor(box.y0));
+        const x1 = Math.min(W, Math.ceil(box.x1)),
+          y1 = Math.min(H, Math.ceil(box.y1));
         ctx.save();
         ctx.beginPath();
         ctx.rect(x0, y0, x1 - x0, y1 - y0);
@@ -169,5 +305,8 @@ test("repainting only the changed box paints exactly what painting everything do
   assert.equal(byName["activity during the fade"].alpha, 1);
   assert.equal(byName["faded out and pruned"].painted, 0);
   // A growing stroke repaints a small box, not the canvas.
-  assert.ok(byName["the live stroke grows"].area < 400 * 300, "a grown stroke repaints part of the canvas");
+  assert.ok(
+    byName["the live stroke grows"].area < 400 * 300,
+    "a grown stroke repaints part of the canvas",
+  );
 });

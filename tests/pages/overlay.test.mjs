@@ -29,7 +29,9 @@ function apply(page, ...messages) {
 }
 
 function nextFrames(page) {
-  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate(
+    () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+  );
 }
 
 async function drag(page, points) {
@@ -41,11 +43,15 @@ async function drag(page, points) {
 }
 
 function waitForEnd(page) {
-  return page.waitForFunction(() => window.__zebCalls.some((c) => c.cmd === "cmd_stroke" && c.args.msg.t === "e"));
+  return page.waitForFunction(() =>
+    window.__zebCalls.some((c) => c.cmd === "cmd_stroke" && c.args.msg.t === "e"),
+  );
 }
 
 function near(actual, expected, tolerance, what) {
-  actual.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) <= tolerance, `${what}: ${actual} vs ${expected}`));
+  actual.forEach((v, i) =>
+    assert.ok(Math.abs(v - expected[i]) <= tolerance, `${what}: ${actual} vs ${expected}`),
+  );
 }
 
 function allPoints(msgs) {
@@ -79,7 +85,14 @@ test("a pen stroke drawn with the mouse is sent as s, p and e with normalised po
   const [start, ...rest] = msgs;
   const end = rest.pop();
   assert.match(start.id, ID);
-  assert.deepEqual(start, { t: "s", id: start.id, tool: "pen", color: "#0a84ff", w: 0.006, pts: [[0.1, 0.1]] });
+  assert.deepEqual(start, {
+    t: "s",
+    id: start.id,
+    tool: "pen",
+    color: "#0a84ff",
+    w: 0.006,
+    pts: [[0.1, 0.1]],
+  });
   assert.deepEqual(end, { t: "e", id: start.id });
   assert.ok(rest.length > 0);
   for (const m of rest) assert.deepEqual(Object.keys(m), ["t", "id", "pts"]);
@@ -91,7 +104,9 @@ test("a pen stroke drawn with the mouse is sent as s, p and e with normalised po
     assert.ok(x >= 0.1 && x <= 0.5 && y >= 0.1 && y <= 0.5);
   }
   for (let i = 1; i < pts.length; i++) {
-    const far = Math.abs(pts[i][0] - pts[i - 1][0]) >= 0.0008 || Math.abs(pts[i][1] - pts[i - 1][1]) >= 0.0008;
+    const far =
+      Math.abs(pts[i][0] - pts[i - 1][0]) >= 0.0008 ||
+      Math.abs(pts[i][1] - pts[i - 1][1]) >= 0.0008;
     assert.ok(far, `near-duplicate point ${pts[i]}`);
   }
 });
@@ -102,7 +117,14 @@ test("own points go out at most every 25 ms, without near-duplicates", async () 
   await setDraw(page, { on: true });
   await page.mouse.move(400, 500);
   await page.mouse.down();
-  for (const [x, y] of [[401, 500], [404, 500], [405, 500], [405, 501], [408, 501]]) await page.mouse.move(x, y);
+  for (const [x, y] of [
+    [401, 500],
+    [404, 500],
+    [405, 500],
+    [405, 501],
+    [408, 501],
+  ])
+    await page.mouse.move(x, y);
   await page.clock.runFor(24);
   const early = await strokesSent(opened);
   await page.clock.runFor(1);
@@ -112,9 +134,19 @@ test("own points go out at most every 25 ms, without near-duplicates", async () 
   const all = await strokesSent(opened);
   await closeClean(opened);
 
-  assert.deepEqual(early.map((m) => m.t), ["s"]);
-  assert.deepEqual(batched[1].pts, [[0.2525, 0.5], [0.2531, 0.501], [0.255, 0.501]]);
-  assert.deepEqual(all.map((m) => m.t), ["s", "p", "p", "e"]);
+  assert.deepEqual(
+    early.map((m) => m.t),
+    ["s"],
+  );
+  assert.deepEqual(batched[1].pts, [
+    [0.2525, 0.5],
+    [0.2531, 0.501],
+    [0.255, 0.501],
+  ]);
+  assert.deepEqual(
+    all.map((m) => m.t),
+    ["s", "p", "p", "e"],
+  );
   assert.deepEqual(all[2].pts, [[0.3, 0.5]]);
 });
 
@@ -122,17 +154,37 @@ test("points outside the window are clamped to its edges", async () => {
   const opened = await openPaused();
   const { page } = opened;
   await setDraw(page, { on: true, tool: "rect" });
-  await drag(page, [[400, 300], [-50, 700]]);
+  await drag(page, [
+    [400, 300],
+    [-50, 700],
+  ]);
   const msgs = await strokesSent(opened);
   await closeClean(opened);
-  assert.deepEqual(msgs.at(-2).pts, [[0.5, 0.5], [0, 1]]);
+  assert.deepEqual(msgs.at(-2).pts, [
+    [0.5, 0.5],
+    [0, 1],
+  ]);
 });
 
 const CLICKS = [
   { tool: "pen", types: ["s", "e"], start: [[0.5, 0.5]] },
   { tool: "hl", types: ["s", "e"], start: [[0.5, 0.5]] },
-  { tool: "rect", types: ["s", "u", "e"], start: [[0.5, 0.5], [0.5, 0.5]] },
-  { tool: "arrow", types: ["s", "u", "e"], start: [[0.5, 0.5], [0.5, 0.5]] },
+  {
+    tool: "rect",
+    types: ["s", "u", "e"],
+    start: [
+      [0.5, 0.5],
+      [0.5, 0.5],
+    ],
+  },
+  {
+    tool: "arrow",
+    types: ["s", "u", "e"],
+    start: [
+      [0.5, 0.5],
+      [0.5, 0.5],
+    ],
+  },
 ];
 
 for (const { tool, types, start } of CLICKS) {
@@ -145,7 +197,10 @@ for (const { tool, types, start } of CLICKS) {
     const msgs = await strokesSent(opened);
     const centre = await pixel(page, 400, 300);
     await closeClean(opened);
-    assert.deepEqual(msgs.map((m) => m.t), types);
+    assert.deepEqual(
+      msgs.map((m) => m.t),
+      types,
+    );
     assert.equal(msgs[0].tool, tool);
     assert.equal(msgs[0].w, tool === "hl" ? 0.1 : 0.006);
     assert.deepEqual(msgs[0].pts, start);
@@ -171,24 +226,65 @@ test("flipping the head mid-drag sends the arrow reversed within 25 ms", async (
   const all = await strokesSent(opened);
   await closeClean(opened);
 
-  assert.deepEqual(beforeTimer.map((m) => m.t), ["s", "u"]);
-  assert.deepEqual(beforeTimer[1].pts, [[0.1, 0.1], [0.5, 0.5]]);
-  assert.deepEqual(flipped[2], { t: "u", id: flipped[0].id, pts: [[0.5, 0.5], [0.1, 0.1]] });
-  assert.deepEqual(all.slice(3).map((m) => m.t), ["u", "e"]);
-  assert.deepEqual(all[3].pts, [[0.5, 0.5], [0.1, 0.1]]);
+  assert.deepEqual(
+    beforeTimer.map((m) => m.t),
+    ["s", "u"],
+  );
+  assert.deepEqual(beforeTimer[1].pts, [
+    [0.1, 0.1],
+    [0.5, 0.5],
+  ]);
+  assert.deepEqual(flipped[2], {
+    t: "u",
+    id: flipped[0].id,
+    pts: [
+      [0.5, 0.5],
+      [0.1, 0.1],
+    ],
+  });
+  assert.deepEqual(
+    all.slice(3).map((m) => m.t),
+    ["u", "e"],
+  );
+  assert.deepEqual(all[3].pts, [
+    [0.5, 0.5],
+    [0.1, 0.1],
+  ]);
 });
 
 // Tolerance is max(16 px, 0.3 × band height); the viewport is 800 px high.
 const HIGHLIGHTS = [
   {
     hlSize: 0.05,
-    moves: [[150, 412], [200, 388], [250, 432], [300, 404]],
-    want: [[0.1, 0.5], [0.15, 0.5], [0.2, 0.5], [0.25, 0.54], [0.3, 0.505]],
+    moves: [
+      [150, 412],
+      [200, 388],
+      [250, 432],
+      [300, 404],
+    ],
+    want: [
+      [0.1, 0.5],
+      [0.15, 0.5],
+      [0.2, 0.5],
+      [0.25, 0.54],
+      [0.3, 0.505],
+    ],
   },
   {
     hlSize: 0.25,
-    moves: [[150, 440], [200, 360], [250, 468], [300, 400]],
-    want: [[0.1, 0.5], [0.15, 0.5], [0.2, 0.5], [0.25, 0.585], [0.3, 0.5]],
+    moves: [
+      [150, 440],
+      [200, 360],
+      [250, 468],
+      [300, 400],
+    ],
+    want: [
+      [0.1, 0.5],
+      [0.15, 0.5],
+      [0.2, 0.5],
+      [0.25, 0.585],
+      [0.3, 0.5],
+    ],
   },
 ];
 
@@ -210,7 +306,10 @@ test("turning drawing off finishes the stroke and drops the drawing classes", as
   const { page } = opened;
   const classes = () => page.evaluate(() => document.documentElement.className);
   const seen = [];
-  for (const state of [{ on: true, tool: "hl" }, { on: true, tool: "pen" }]) {
+  for (const state of [
+    { on: true, tool: "hl" },
+    { on: true, tool: "pen" },
+  ]) {
     await setDraw(page, state);
     seen.push(await classes());
   }
@@ -224,7 +323,10 @@ test("turning drawing off finishes the stroke and drops the drawing classes", as
   const after = await strokesSent(opened);
   await closeClean(opened);
   assert.deepEqual(seen, ["drawing hl", "drawing", ""]);
-  assert.deepEqual(msgs.map((m) => m.t), ["s", "p", "e"]);
+  assert.deepEqual(
+    msgs.map((m) => m.t),
+    ["s", "p", "e"],
+  );
   assert.deepEqual(msgs[0].pts, [[0.125, 0.25]]);
   assert.deepEqual(msgs[1].pts, [[0.25, 0.25]]);
   assert.equal(after.length, 3);
@@ -255,7 +357,10 @@ test("the wheel resizes the highlighter within its limits and tells the host", a
     assert.equal(calls.length, 1, `one report for ${hlSize} ${dy}`);
     const { state } = calls[0].args;
     assert.equal(calls[0].cmd, "cmd_set_draw");
-    assert.deepEqual({ ...state, hlSize: 0 }, { on: true, tool: "hl", color: "#bf5af2", headAtStart: true, hlSize: 0 });
+    assert.deepEqual(
+      { ...state, hlSize: 0 },
+      { on: true, tool: "hl", color: "#bf5af2", headAtStart: true, hlSize: 0 },
+    );
     assert.ok(Math.abs(state.hlSize - want) < 1e-12, `${state.hlSize} vs ${want}`);
   }
   await closeClean(opened);
@@ -276,8 +381,13 @@ test("the relay's echo of an own stroke is dropped until 500 newer own strokes h
   await page.evaluate(() => {
     const canvas = document.getElementById("c");
     for (let i = 0; i < 501; i++) {
-      for (const [type, buttons] of [["pointerdown", 1], ["pointerup", 0]]) {
-        canvas.dispatchEvent(new PointerEvent(type, { bubbles: true, button: 0, buttons, clientX: 20, clientY: 20 }));
+      for (const [type, buttons] of [
+        ["pointerdown", 1],
+        ["pointerup", 0],
+      ]) {
+        canvas.dispatchEvent(
+          new PointerEvent(type, { bubbles: true, button: 0, buttons, clientX: 20, clientY: 20 }),
+        );
       }
     }
   });
@@ -329,7 +439,11 @@ test("a pen stroke shows its colour over a dark halo", async () => {
   const opened = await openPaused();
   const { page } = opened;
   await setDraw(page, { on: true, color: "#0a84ff" });
-  await drag(page, [[100, 300], [300, 300], [500, 300]]);
+  await drag(page, [
+    [100, 300],
+    [300, 300],
+    [500, 300],
+  ]);
   await page.clock.runFor(32);
   const rows = {};
   for (const y of [293, 297, 300, 302, 307]) rows[y] = await pixel(page, 300, y);
@@ -346,10 +460,27 @@ test("a pen stroke shows its colour over a dark halo", async () => {
 test("an arrow points at its first point", async () => {
   const opened = await openOverlay({ viewport: { width: 800, height: 800 } });
   const { page } = opened;
-  await apply(page, { t: "s", id: "a", tool: "arrow", color: "#ffffff", w: 0.006, pts: [[0.5, 0.5], [0.25, 0.5]] });
+  await apply(page, {
+    t: "s",
+    id: "a",
+    tool: "arrow",
+    color: "#ffffff",
+    w: 0.006,
+    pts: [
+      [0.5, 0.5],
+      [0.25, 0.5],
+    ],
+  });
   await nextFrames(page);
   const probe = {};
-  const spots = { shaft: [300, 400], tip: [398, 400], past: [406, 400], barb: [391, 395], otherBarb: [391, 404], mirror: [408, 395] };
+  const spots = {
+    shaft: [300, 400],
+    tip: [398, 400],
+    past: [406, 400],
+    barb: [391, 395],
+    otherBarb: [391, 404],
+    mirror: [408, 395],
+  };
   for (const [name, at] of Object.entries(spots)) probe[name] = await pixel(page, ...at);
   await closeClean(opened);
   for (const name of ["shaft", "tip", "barb", "otherBarb"]) {
@@ -368,7 +499,13 @@ test("a highlighter band crossing itself is no darker at the crossing", async ()
     tool: "hl",
     color: "#0000ff",
     w: 0.05,
-    pts: [[0.25, 0.5], [0.75, 0.5], [0.75, 0.3], [0.5, 0.3], [0.5, 0.7]],
+    pts: [
+      [0.25, 0.5],
+      [0.75, 0.5],
+      [0.75, 0.3],
+      [0.5, 0.3],
+      [0.5, 0.7],
+    ],
   });
   await nextFrames(page);
   const crossing = await pixel(page, 400, 300);
@@ -383,8 +520,14 @@ test("the whole drawing fades out together and the frame loop stops", async () =
   const { page } = opened;
   await apply(
     page,
-    thickStroke("a", [[0.25, 0.25], [0.3, 0.25]]),
-    thickStroke("b", [[0.75, 0.75], [0.8, 0.75]]),
+    thickStroke("a", [
+      [0.25, 0.25],
+      [0.3, 0.25],
+    ]),
+    thickStroke("b", [
+      [0.75, 0.75],
+      [0.8, 0.75],
+    ]),
     { t: "e", id: "a" },
   );
   await page.clock.runFor(500);
@@ -488,14 +631,20 @@ test("the highlighter's I-beam follows the hovering pointer and reappears where 
   await nextFrames(page);
   const stem = await pixel(page, 400, 280);
   const beyond = await pixel(page, 400, 340);
-  await drag(page, [[200, 300], [600, 300]]);
+  await drag(page, [
+    [200, 300],
+    [600, 300],
+  ]);
   await waitForEnd(page);
   await nextFrames(page);
   const serifAtRelease = await pixel(page, 608, 270);
   await closeClean(opened);
   near(stem, [255, 204, 0, 255], 2, "stem");
   assert.equal(beyond[3], 0);
-  assert.ok(serifAtRelease[0] > 200 && serifAtRelease[3] > 200, `serif at the release point: ${serifAtRelease}`);
+  assert.ok(
+    serifAtRelease[0] > 200 && serifAtRelease[3] > 200,
+    `serif at the release point: ${serifAtRelease}`,
+  );
 });
 
 // ---- self-test and the bridge ----
@@ -516,13 +665,22 @@ test("the self-test turns drawing on, draws one green line and reports done", as
     cmd: "cmd_set_draw",
     args: { state: { on: true, tool: "pen", color: "#34c759", headAtStart: true } },
   });
-  assert.deepEqual(calls.at(-1), { cmd: "cmd_stroke", args: { msg: { t: "selftest-done", id: "x" } } });
+  assert.deepEqual(calls.at(-1), {
+    cmd: "cmd_stroke",
+    args: { msg: { t: "selftest-done", id: "x" } },
+  });
   const msgs = calls.slice(1, -1).map((c) => c.args.msg);
   assert.ok(calls.slice(1, -1).every((c) => c.cmd === "cmd_stroke"));
-  assert.deepEqual({ ...msgs[0], id: 0 }, { t: "s", id: 0, tool: "pen", color: "#34c759", w: 0.006, pts: [[0.25, 0.5]] });
+  assert.deepEqual(
+    { ...msgs[0], id: 0 },
+    { t: "s", id: 0, tool: "pen", color: "#34c759", w: 0.006, pts: [[0.25, 0.5]] },
+  );
   assert.deepEqual(msgs.at(-1), { t: "e", id: msgs[0].id });
   const xs = Array.from({ length: 11 }, (_, i) => Math.round((0.25 + i * 0.05) * 10000) / 10000);
-  assert.deepEqual(allPoints(msgs), xs.map((x) => [x, 0.5]));
+  assert.deepEqual(
+    allPoints(msgs),
+    xs.map((x) => [x, 0.5]),
+  );
   near(green, [52, 199, 89, 255], 2, "the green line");
 });
 
@@ -535,7 +693,10 @@ test("a refused command is logged with [ZEB] and drawing goes on locally", async
   const dot = await pixel(page, 300, 300);
   await closeClean(opened);
   near(dot, [255, 255, 255, 255], 1, "local dot");
-  assert.ok(opened.warnings.some((w) => w.startsWith("[ZEB] cmd_stroke")), opened.warnings.join("\n"));
+  assert.ok(
+    opened.warnings.some((w) => w.startsWith("[ZEB] cmd_stroke")),
+    opened.warnings.join("\n"),
+  );
 });
 
 test("without the bridge the page draws and complains about nothing", async () => {

@@ -43,7 +43,10 @@ export function recordingContext() {
   let path = [];
   const ctx = { ...INITIAL, ops, depth: () => stack.length };
   const snapshot = () => Object.fromEntries(STATE_KEYS.map((k) => [k, ctx[k]]));
-  const segment = (name) => (...args) => path.push([name, ...args]);
+  const segment =
+    (name) =>
+    (...args) =>
+      path.push([name, ...args]);
   Object.assign(ctx, {
     save: () => stack.push(snapshot()),
     restore: () => Object.assign(ctx, stack.pop()),
@@ -60,7 +63,9 @@ export function recordingContext() {
     stroke: () => ops.push({ op: "stroke", path: path.slice(), ...snapshot() }),
     fill: () => ops.push({ op: "fill", path: path.slice(), ...snapshot() }),
     fillText: (text, x, y) => ops.push({ op: "fillText", text, x, y, ...snapshot() }),
-    measureText: (text) => ({ width: text.length * (parseFloat(/(\d+(\.\d+)?)px/.exec(ctx.font)[1]) / 2) }),
+    measureText: (text) => ({
+      width: text.length * (parseFloat(/(\d+(\.\d+)?)px/.exec(ctx.font)[1]) / 2),
+    }),
   });
   return ctx;
 }

@@ -1,6 +1,13 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { browserSession, closeClean, inlineScripts, openPage, readUi, startServer } from "./harness.mjs";
+import {
+  browserSession,
+  closeClean,
+  inlineScripts,
+  openPage,
+  readUi,
+  startServer,
+} from "./harness.mjs";
 
 const GREEN = "rgb(24, 128, 56)";
 const RED = "rgb(197, 34, 31)";
@@ -56,7 +63,12 @@ const CASES = [
   },
   {
     name: "failed registration with a path full of markup characters",
-    init: withStatus({ ok: false, title: "Registrace selhala: " + WEIRD_PATH, lines: [], notes: [] }),
+    init: withStatus({
+      ok: false,
+      title: "Registrace selhala: " + WEIRD_PATH,
+      lines: [],
+      notes: [],
+    }),
     want: {
       headClass: "err",
       headText: "\u2717 Registrace selhala: " + WEIRD_PATH,
@@ -81,18 +93,37 @@ const CASES = [
   {
     name: "a record with nothing but ok",
     init: withStatus({ ok: true }),
-    want: { headClass: "ok", headText: "\u2713 ", headColor: GREEN, items: [], notes: [], children: ["P", "UL"] },
+    want: {
+      headClass: "ok",
+      headText: "\u2713 ",
+      headColor: GREEN,
+      items: [],
+      notes: [],
+      children: ["P", "UL"],
+    },
   },
   {
     name: "page opened without a status record",
     init: null,
-    want: { headClass: "err", headText: "\u2717 Neznámý stav", headColor: RED, items: [], notes: [], children: ["P", "UL"] },
+    want: {
+      headClass: "err",
+      headText: "\u2717 Neznámý stav",
+      headColor: RED,
+      items: [],
+      notes: [],
+      children: ["P", "UL"],
+    },
   },
 ];
 
 for (const { name, init, want } of CASES) {
   test(`status page: ${name}`, async () => {
-    const opened = await openPage(session.browser, session.server, "status.html", init ? { init } : {});
+    const opened = await openPage(
+      session.browser,
+      session.server,
+      "status.html",
+      init ? { init } : {},
+    );
     const got = await rendered(opened.page);
     await closeClean(opened);
     assert.equal(got.heading, "\u270F\uFE0F Quorvel Overlay");
@@ -109,7 +140,11 @@ test("status page: notes are grey and smaller than the body text", async () => {
   });
   const style = await opened.page.evaluate(() => {
     const note = getComputedStyle(document.querySelector("p.muted"));
-    return { color: note.color, size: note.fontSize, body: getComputedStyle(document.body).fontSize };
+    return {
+      color: note.color,
+      size: note.fontSize,
+      body: getComputedStyle(document.body).fontSize,
+    };
   });
   await closeClean(opened);
   assert.deepEqual(style, { color: "rgb(95, 99, 104)", size: "13px", body: "14px" });
@@ -124,7 +159,9 @@ test("status page has exactly one inline script, without attributes", () => {
 test("an inline script left out of the policy is refused and noticed", async () => {
   const strict = await startServer({ inlineHash: false });
   const opened = await openPage(session.browser, strict, "status.html");
-  const empty = await opened.page.evaluate(() => document.getElementById("out").childElementCount === 0);
+  const empty = await opened.page.evaluate(
+    () => document.getElementById("out").childElementCount === 0,
+  );
   const violations = await opened.violations();
   await opened.close();
   strict.close();

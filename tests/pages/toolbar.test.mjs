@@ -23,7 +23,10 @@ const WITH_PALETTE = { width: 208, height: 232 };
 const session = browserSession();
 
 function openToolbar(options = {}) {
-  return openPage(session.browser, session.server, "toolbar.html", { viewport: { width: 400, height: 300 }, ...options });
+  return openPage(session.browser, session.server, "toolbar.html", {
+    viewport: { width: 400, height: 300 },
+    ...options,
+  });
 }
 
 const SELECTORS = {
@@ -65,7 +68,9 @@ async function center(page, selector) {
 }
 
 function nextFrames(page) {
-  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate(
+    () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+  );
 }
 
 async function callsOf(opened, cmd) {
@@ -81,7 +86,9 @@ test("the collapsed bar shows only the pencil, with the default tooltips", async
   const { page } = opened;
   const structure = await page.evaluate(() => ({
     bar: [...document.querySelector(".bar").children].map((e) => e.className),
-    tools: [...document.querySelector(".tools").children].map((e) => e.classList[0] + ":" + (e.dataset.tool || "")),
+    tools: [...document.querySelector(".tools").children].map(
+      (e) => e.classList[0] + ":" + (e.dataset.tool || ""),
+    ),
     pencil: document.querySelector(".pencil").textContent,
     title: document.title,
     wrap: [...document.querySelector(".wrap").children].map((e) => e.className),
@@ -177,7 +184,10 @@ const ODD_LABELS = [
   },
   {
     name: "an object without a prototype",
-    give: () => window.zebKeys(Object.assign(Object.create(null), { stop: "Q", colors: Object.create(null) })),
+    give: () =>
+      window.zebKeys(
+        Object.assign(Object.create(null), { stop: "Q", colors: Object.create(null) }),
+      ),
     want: { ...DEFAULT_TIPS, close: "Ukončit kreslení (Q nebo Ctrl+Alt+D)" },
   },
   {
@@ -282,8 +292,15 @@ test("the palette offers the other colours above the colour button and commits a
   const open = await view(page);
   const geometry = await page.evaluate(() => {
     const button = document.querySelector(".color").getBoundingClientRect();
-    const picks = [...document.querySelectorAll(".palette button")].map((b) => b.getBoundingClientRect());
-    return { buttonLeft: button.left, buttonTop: button.top, lefts: picks.map((r) => r.left), tops: picks.map((r) => r.top) };
+    const picks = [...document.querySelectorAll(".palette button")].map((b) =>
+      b.getBoundingClientRect(),
+    );
+    return {
+      buttonLeft: button.left,
+      buttonTop: button.top,
+      lefts: picks.map((r) => r.left),
+      tops: picks.map((r) => r.top),
+    };
   });
   const setsBefore = await callsOf(opened, "cmd_set_draw");
   await page.click('.palette button[title="#0a84ff"]');
@@ -296,7 +313,10 @@ test("the palette offers the other colours above the colour button and commits a
   assert.deepEqual(setsBefore, []);
   for (const left of geometry.lefts) assert.equal(left, geometry.buttonLeft);
   const tops = geometry.tops;
-  assert.ok(tops.every((t, i) => i === 0 || t < tops[i - 1]), "stacked upwards");
+  assert.ok(
+    tops.every((t, i) => i === 0 || t < tops[i - 1]),
+    "stacked upwards",
+  );
   assert.ok(tops[0] < geometry.buttonTop);
   assert.equal(closed.paletteShown, false);
   assert.equal(closed.swatch, "rgb(10, 132, 255)");
@@ -326,7 +346,10 @@ test("turning drawing off from the host collapses the bar and closes the palette
   const again = await view(page);
   const sets = await callsOf(opened, "cmd_set_draw");
   await closeClean(opened);
-  assert.deepEqual([seen.expanded, seen.pencilShown, seen.toolsShown, seen.paletteShown], [false, true, false, false]);
+  assert.deepEqual(
+    [seen.expanded, seen.pencilShown, seen.toolsShown, seen.paletteShown],
+    [false, true, false, false],
+  );
   assert.equal(again.paletteShown, false);
   assert.deepEqual(sets, []);
 });
@@ -366,7 +389,9 @@ test("the arrow's icon turns when heads go to the end", async () => {
   const opened = await openToolbar();
   const { page } = opened;
   const turned = () =>
-    page.evaluate(() => getComputedStyle(document.querySelector('.tool[data-tool="arrow"] svg')).transform);
+    page.evaluate(
+      () => getComputedStyle(document.querySelector('.tool[data-tool="arrow"] svg')).transform,
+    );
   await zebState(page, { on: true, headAtStart: false });
   const flipped = await turned();
   await zebState(page, { headAtStart: true });
@@ -416,5 +441,8 @@ test("a refused command is logged with [ZEB] and the bar keeps its state", async
   const seen = await view(page);
   await closeClean(opened);
   assert.equal(seen.expanded, true);
-  assert.ok(opened.warnings.some((w) => w.startsWith("[ZEB] cmd_set_draw")), opened.warnings.join("\n"));
+  assert.ok(
+    opened.warnings.some((w) => w.startsWith("[ZEB] cmd_set_draw")),
+    opened.warnings.join("\n"),
+  );
 });
