@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t cpp < <(find src tests bench tools -name '*.cpp' -o -name '*.h' | sort)
-mapfile -t js < <(find ui tests bench -name '*.js' -o -name '*.mjs' | sort)
+# The fixtures are byte-exact stand-ins for the pages (line endings included): never formatted.
+mapfile -t js < <(find ui tests bench -path tests/fixtures -prune -o \( -name '*.js' -o -name '*.mjs' \) -print |
+  sort)
 
 if [[ "${1:-}" == "--fix" ]]; then
     clang-format -i "${cpp[@]}"
