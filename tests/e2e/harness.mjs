@@ -29,8 +29,10 @@ export function frame(message) {
 }
 
 // Starts the program with its own TMPDIR (where its log goes) and pipes on every stream.
-export function start(args = [origin], extraEnv = {}) {
+// prepare(tmp), when given, runs before the start.
+export function start(args = [origin], extraEnv = {}, { prepare } = {}) {
   const tmp = mkdtempSync(path.join(tmpdir(), "zeb-e2e-"));
+  prepare?.(tmp);
   const env = { ...process.env, TMPDIR: tmp, ...extraEnv };
   delete env.XDG_RUNTIME_DIR;
   const child = spawn(program, args, { env, stdio: ["pipe", "pipe", "pipe"] });
