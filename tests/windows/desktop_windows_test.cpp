@@ -83,8 +83,12 @@ TEST(DesktopWindows, FrameFollowsMovesAndMinimising) {
     ShowWindow(w.handle, SW_MINIMIZE);
     ASSERT_TRUE(pump_until([&] { return IsIconic(w.handle) != FALSE; }));
     EXPECT_EQ(desktop_window_frame(id(w.handle)), std::nullopt);
-    ShowWindow(w.handle, SW_RESTORE);
-    ASSERT_TRUE(pump_until([&] { return desktop_window_frame(id(w.handle)).has_value(); }));
+    // The window manager may still be carrying out the minimise when the restore arrives and
+    // minimise the window again afterwards: restore it for as long as it is minimised.
+    ASSERT_TRUE(pump_until([&] {
+        if (IsIconic(w.handle)) ShowWindow(w.handle, SW_RESTORE);
+        return desktop_window_frame(id(w.handle)).has_value();
+    }));
 }
 
 TEST(DesktopWindows, NoFrameForWhatIsNoWindow) {
