@@ -71,8 +71,9 @@ test("remote strokes appear in their place and colour, then fade away", async (t
       [0.8, y],
     ],
   });
-  host.send({ t: "e", id: "r1" });
 
+  // A stroke still being drawn stays fully visible, so a slow first paint cannot miss it; its end
+  // starts the hold and the fade.
   const onLine = [0.3, 0.5, 0.7].map((x) => [Math.round(width * x), Math.round(height * y)]);
   await waitFor(
     () => onLine.every(([px, py]) => near(pixel(px, py), blue)),
@@ -80,6 +81,7 @@ test("remote strokes appear in their place and colour, then fade away", async (t
   );
   // Well above the line the screen is as it was.
   assert.ok(near(pixel(Math.round(width / 2), Math.round(height * (y - 0.1))), before, 8));
+  host.send({ t: "e", id: "r1" });
   // The drawing holds 2 s after the last activity, then fades over 1.5 s.
   await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), before, 8)), "the fade");
 });
