@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system.h"
+#include "platform/windows/wide_text.h"
+
 namespace zeb::wintest {
 
 TempFolder::TempFolder() {
@@ -23,16 +26,11 @@ TempFolder::~TempFolder() {
 
 namespace {
 
+// The variable as the system seam reads it: none when it does not exist.
 std::optional<std::wstring> get_env(const std::wstring& name) {
-    SetLastError(ERROR_SUCCESS);
-    DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-    if (size == 0) {
-        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-        return std::wstring();
-    }
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), size));
-    return value;
+    auto value = system_env(win32::to_utf8(name));
+    if (!value) return std::nullopt;
+    return win32::to_wide(*value);
 }
 
 void set_env(const std::wstring& name, const std::optional<std::wstring>& value) {
