@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
-# under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium, the
+# under ThreadSanitizer, and under AddressSanitizer with UndefinedBehaviorSanitizer), a short run
+# of each fuzz target, the Linux platform tests, the page tests in headless Chromium, the
 # end-to-end tests of the real program under Xvfb, the install of its Debian package, and the
 # Windows build under Wine.
 set -euo pipefail
@@ -20,6 +21,14 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZEB_TSAN=ON -DZEB_LINUX_PLAT
 cmake --build build-tsan -j"$(nproc)" --target zeb_unit_tests
 # Newer kernels randomise mappings beyond what this ThreadSanitizer runtime expects.
 TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang, the `fuzz` preset),
+# then each fuzz target for 30 s from its seed corpus; scripts/fuzz.sh runs them for longer.
+cmake --preset fuzz
+cmake --build build-fuzz -j"$(nproc)" --target zeb_unit_tests zeb_fuzz_targets
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir build-fuzz --output-on-failure
+./scripts/fuzz.sh all 30
 
 tests/pages/run.sh
 tests/e2e/run.sh

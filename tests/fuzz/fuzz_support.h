@@ -1,0 +1,55 @@
+#pragma once
+
+// Shared by the fuzz targets: a failed property ends the run as a crash, and the host's output
+// is caught in memory and read back frame by frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace zeb::fuzz {
+
+// A property that does not hold is a finding: libFuzzer keeps the input that broke it.
+inline void check(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+}
+
+// The host's output stream, kept in memory.
+struct Output {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&data, &size);
+
+    Output() { check(file != nullptr, "the output stream opens"); }
+    ~Output() {
+        std::fclose(file);
+        std::free(data);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // The bodies written so far; every frame must be whole, with nothing after the last.
+    std::vector<std::string> frames() {
+        std::fflush(file);
+        std::vector<std::string> bodies;
+        std::size_t at = 0;
+        while (at < size) {
+            check(size - at >= 4, "a frame's length prefix is whole");
+            const auto* prefix = reinterpret_cast<const unsigned char*>(data + at);
+            const std::size_t n = prefix[0] | (prefix[1] << 8) | (prefix[2] << 16) |
+                                  (static_cast<std::size_t>(prefix[3]) << 24);
+            at += 4;
+            check(size - at >= n, "a frame's body is whole");
+            bodies.emplace_back(data + at, n);
+            at += n;
+        }
+        return bodies;
+    }
+};
+
+}  // namespace zeb::fuzz
