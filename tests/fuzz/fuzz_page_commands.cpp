@@ -3,13 +3,17 @@
 // window, the rest is the arguments' JSON text. The overlay and the toolbar exist.
 //
 // Whatever the arguments, a command is refused unless they are a readable object; an accepted
-// stroke goes out unchanged in one whole frame; an accepted drawing state is the one stored.
+// stroke goes out unchanged in one whole frame; an accepted drawing state is the one stored, and
+// both pages are shown it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fake/fake_platform.h"
 #include "fuzz_support.h"
@@ -50,15 +54,35 @@ void check_stroke(const zeb::CommandReply& reply, const nlohmann::json& args, bo
     }
 }
 
+// The drawing state in the last call of the page function in the window's scripts.
+std::optional<zeb::DrawState> shown_state(const std::string& label, std::string_view call) {
+    const auto scripts = zeb::fake::scripts(label);
+    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it) {
+        if (!it->starts_with(call) || !it->ends_with(")")) continue;
+        const auto json = std::string_view(*it).substr(call.size(), it->size() - call.size() - 1);
+        return zeb::read_draw_state(zeb::parse_body(json)).value;
+    }
+    return std::nullopt;
+}
+
 void check_set_draw(const zeb::CommandReply& reply, const nlohmann::json& args,
                     const zeb::HostState& state) {
     const auto read = args.contains("state") ? zeb::read_draw_state(args["state"])
                                              : zeb::Expected<zeb::DrawState>::fail("none");
     zeb::fuzz::check(reply.value.has_value() == read.value.has_value(),
                      "cmd_set_draw accepts exactly the states it can read");
-    std::lock_guard lock(state.draw->mutex);
-    zeb::fuzz::check(state.draw->value == read.value.value_or(zeb::DrawState{}),
+    zeb::DrawState stored;
+    {
+        std::lock_guard lock(state.draw->mutex);
+        stored = state.draw->value;
+    }
+    zeb::fuzz::check(stored == read.value.value_or(zeb::DrawState{}),
                      "the accepted drawing state is the one stored");
+    if (!reply) return;
+    zeb::fuzz::check(shown_state("overlay", "window.zebDraw && window.zebDraw(") == stored,
+                     "the overlay page is shown the stored state");
+    zeb::fuzz::check(shown_state("toolbar", "window.zebState && window.zebState(") == stored,
+                     "the toolbar page is shown the stored state");
 }
 
 }  // namespace
