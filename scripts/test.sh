@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
 # under ThreadSanitizer), the Linux platform tests, the page tests in headless Chromium, the
-# end-to-end tests of the real program under Xvfb, the install of its Debian package, and the
-# Windows build under Wine.
+# end-to-end tests of the real program under Xvfb and on a headless Wayland compositor, the
+# install of its Debian package, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,7 @@ TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R ctest --test-dir build-t
 
 tests/pages/run.sh
 tests/e2e/run.sh
+tests/wayland/run.sh
 
 # The Debian package, installed with apt into a clean Debian 12 root.
 scripts/package.sh
