@@ -7,7 +7,19 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
-import { geometry, root, run, screenSize, start, waitFor, windowTitled } from "./harness.mjs";
+import {
+  geometry,
+  hex,
+  near,
+  pixel,
+  root,
+  run,
+  screenPixels,
+  screenSize,
+  start,
+  waitFor,
+  windowTitled,
+} from "./harness.mjs";
 
 const template = path.join(root, "tests/wayland/global_shortcuts_portal.py");
 const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
@@ -84,6 +96,16 @@ function bindings(address) {
   return [...text.matchAll(/\('([^']*)', '([^']*)', '([^']*)'\)/g)].map((m) => m.slice(1));
 }
 
+// The overlay page frames the shared area with a dashed line, red while drawing. Looked for
+// along the top edge.
+function areaFrameShows(rgb) {
+  const strip = screenPixels(0, 1, 240, 3);
+  for (let j = 0; j < 3; j++) {
+    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
+  }
+  return false;
+}
+
 function focusedWindow() {
   try {
     return run("xdotool", ["getwindowfocus"]).trim();
@@ -116,12 +138,19 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   });
   await host.waitForFrame((f) => f.t === "status" && f.ok, "the share placed");
   const overlay = await windowTitled("Quorvel Overlay");
+  // A remote stroke waits for the page and stays until it ends: the page has loaded once it shows.
+  host.send({ t: "s", id: "r1", tool: "pen", color: "#20c040", w: 0.02, pts: [[0.6, 0.9]] });
+  host.send({ t: "p", id: "r1", pts: [[0.9, 0.9]] });
+  const onStroke = [Math.round(width * 0.75), Math.round(height * 0.9)];
+  await waitFor(() => near(pixel(...onStroke), hex("#20c040")), "the overlay page loaded");
+  host.send({ t: "e", id: "r1" });
   const before = focusedWindow();
 
   portalCall(address, "Activate", "toggle");
   await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on after Activated");
   portalCall(address, "Deactivate", "toggle");
   assert.match(host.log(), /action toggle/);
+  await waitFor(() => areaFrameShows([255, 59, 48]), "the overlay page drawing (red frame)");
 
   // The overlay holds the keyboard: a drawing key is its own key event, and a drag on it
   // becomes the presenter's stroke.

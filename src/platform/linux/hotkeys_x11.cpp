@@ -259,10 +259,12 @@ void portal_failed(const std::string& why) {
 }
 
 Failure register_with_portal(const Hotkey& hotkey) {
+    bool portal_failed_before = false;
     {
         std::lock_guard lock(hotkeys().mutex);
-        if (hotkeys().portal_failure) return grab_hotkey(hotkey);
+        portal_failed_before = hotkeys().portal_failure.has_value();
     }
+    if (portal_failed_before) return grab_hotkey(hotkey);
     if (auto why = portal::unavailable()) {
         report_limit(*why);
         return grab_hotkey(hotkey);
