@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Runs a command inside a headless Wayland desktop of its own: weston's headless backend with
-# the pixman renderer, its desktop shell and XWayland, on a private D-Bus session. The command
-# gets WAYLAND_DISPLAY and DISPLAY (XWayland); weston allows its screenshooter (--debug).
-# Usage: tests/wayland/weston-session.sh COMMAND [ARG...]; the exit code is the command's.
-# WESTON_SESSION_SIZE=WIDTHxHEIGHT sets the output's size (default 1280x720).
+# Runs a command on a Wayland compositor of its own: weston with the pixman renderer, its kiosk
+# shell and XWayland. Weston shows its output full-screen on the X server it runs in (its X11
+# backend), so the pointer and keyboard of that server are weston's seat: input then goes
+# through the compositor as on a real desktop. (Weston's headless backend has no seat at all,
+# and XWayland there drops input injected through XTEST.)
+# Run it inside tests/x11-session.sh. The command gets WAYLAND_DISPLAY, DISPLAY (XWayland) and
+# OUTER_DISPLAY (the X server around weston, where input is injected); weston allows its
+# screenshooter (--debug).
+# Usage: tests/x11-session.sh tests/wayland/weston-session.sh COMMAND [ARG...]
 set -euo pipefail
 
-if [ -z "${ZEB_IN_DBUS_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
-  ZEB_IN_DBUS_SESSION=1 exec dbus-run-session -- "$0" "$@"
-fi
-
-size="${WESTON_SESSION_SIZE:-1280x720}"
-if ! [[ "$size" =~ ^([0-9]+)x([0-9]+)$ ]]; then
-  echo "weston-session: WESTON_SESSION_SIZE must be WIDTHxHEIGHT, not $size" >&2
+if [ -z "${DISPLAY:-}" ]; then
+  echo "weston-session: needs an X server around it (run inside tests/x11-session.sh)" >&2
   exit 2
 fi
 
@@ -26,10 +25,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+export OUTER_DISPLAY="$DISPLAY"
 export XDG_RUNTIME_DIR="$work"
 socket="zeb-weston-$$"
-weston --backend=headless-backend.so --use-pixman --xwayland --debug --idle-time=0 \
-  --socket="$socket" --width="${BASH_REMATCH[1]}" --height="${BASH_REMATCH[2]}" \
+# The kiosk shell: weston's desktop shell places XWayland toplevels itself (cascaded below its
+# panel) whatever position the window asks for; the kiosk shell keeps a window of the output's
+# size at the output's origin.
+# The output is as large as the X server around it from the start, so XWayland's screen, weston's
+# output and the outer coordinates of injected input all agree.
+read -r width height < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+weston --backend=x11-backend.so --use-pixman --fullscreen --width="$width" --height="$height" \
+  --xwayland --debug --idle-time=0 --shell=kiosk-shell.so --socket="$socket" \
   --log="$work/weston.log" >/dev/null 2>&1 &
 weston_pid=$!
 
@@ -49,7 +55,6 @@ if [ -z "$display" ] || ! kill -0 "$weston_pid" 2>/dev/null; then
 fi
 export WAYLAND_DISPLAY="$socket" DISPLAY="$display"
 unset XDG_SESSION_TYPE
-export NO_AT_BRIDGE=1
 echo "WESTON_SESSION_DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY" >&2
 
 set +e

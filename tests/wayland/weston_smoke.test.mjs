@@ -1,11 +1,12 @@
-// A smoke test on a real Wayland compositor: weston's headless backend with XWayland
-// (tests/wayland/weston-session.sh). The program runs on XWayland: the overlay maps over the
-// output, a click on it reaches the X11 window below, and a remote stroke reaches weston's
-// composited output (read back with weston's screenshooter).
+// A smoke test on a real Wayland compositor: weston with XWayland (tests/wayland/run.sh). The
+// program runs on XWayland: the overlay maps over the whole output and a remote stroke reaches
+// weston's composited output (read back with weston's screenshooter). Clicks through the
+// overlay are not checked here: weston's XWayland support ignores X11 input shapes, so on weston
+// the overlay catches the pointer (see the README).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readdirSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
@@ -25,23 +26,15 @@ function outputPixels() {
   execFileSync("weston-screenshooter", [], { cwd: dir, stdio: "ignore" });
   const [file] = readdirSync(dir).filter((f) => f.endsWith(".png"));
   const png = path.join(dir, file);
-  const { width } = screenSize();
-  const raw = execFileSync("convert", [png, "-depth", "8", "rgb:-"]);
+  const width = Number(execFileSync("identify", ["-format", "%w", png], { encoding: "utf8" }));
+  const raw = execFileSync("convert", [png, "-depth", "8", "rgb:-"], { maxBuffer: 1 << 26 });
+  rmSync(dir, { recursive: true });
   return { at: (x, y) => [...raw.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
 }
 
-test("on weston with XWayland: the overlay covers the output, lets clicks through, shows strokes", async (t) => {
-  assert.ok(process.env.WAYLAND_DISPLAY, "runs inside tests/wayland/weston-session.sh");
+test("on weston with XWayland: the overlay covers the output and shows strokes", async (t) => {
+  assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
   const { width, height } = screenSize();
-
-  // An X11 window under the overlay that reports the clicks it gets.
-  const xev = spawn("xev", ["-name", "zeb-click-target", "-geometry", "400x300+300+200"], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  t.after(() => xev.kill());
-  let clicks = "";
-  xev.stdout.on("data", (chunk) => (clicks += chunk));
-  const target = await windowTitled("zeb-click-target");
 
   const host = start();
   t.after(() => host.stop());
@@ -53,16 +46,19 @@ test("on weston with XWayland: the overlay covers the output, lets clicks throug
   const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
   assert.equal(status.ok, true, JSON.stringify(status));
   const overlay = await windowTitled("Quorvel Overlay");
+  let seen = null;
   await waitFor(() => {
-    const g = geometry(overlay);
-    return g.viewable && g.x === 0 && g.y === 0 && g.width === width && g.height === height;
-  }, "the overlay over the whole output");
-
-  // A click inside the target, through the overlay.
-  const box = geometry(target);
-  const [cx, cy] = [box.x + Math.round(box.width / 2), box.y + Math.round(box.height / 2)];
-  run("xdotool", ["mousemove", String(cx), String(cy), "click", "1"]);
-  await waitFor(() => /ButtonPress/.test(clicks), "the click reaching the window below");
+    seen = geometry(overlay);
+    return (
+      seen.viewable &&
+      seen.x === 0 &&
+      seen.y === 0 &&
+      seen.width === width &&
+      seen.height === height
+    );
+  }, "the overlay over the whole output").catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(seen)} on ${width}x${height}`);
+  });
 
   // A remote stroke across the middle, held (no end) so it stays.
   const blue = hex("#2040ff");
@@ -77,9 +73,13 @@ test("on weston with XWayland: the overlay covers the output, lets clicks throug
     ],
   });
   const onLine = [0.2, 0.5, 0.8].map((x) => [Math.round(width * x), Math.round(height * y)]);
+  let shot = null;
   await waitFor(() => {
-    const shot = outputPixels();
+    shot = outputPixels();
     return onLine.every(([x, py]) => near(shot.at(x, py), blue));
-  }, "the stroke on weston's output");
+  }, "the stroke on weston's output").catch((e) => {
+    const seen = onLine.map(([x, py]) => shot?.at(x, py));
+    throw new Error(`${e.message}; seen on the line: ${JSON.stringify(seen)}`);
+  });
   host.send({ t: "e", id: "w1" });
 });
