@@ -3,7 +3,8 @@
 # shell and XWayland. Weston shows its output full-screen on the X server it runs in (its X11
 # backend), so the pointer and keyboard of that server are weston's seat: input then goes
 # through the compositor as on a real desktop. (Weston's headless backend has no seat at all,
-# and XWayland there drops input injected through XTEST.)
+# XWayland there drops a client that injects pointer input through XTEST, and here it also
+# placed the overlay off the origin and showed no stroke in some runs.)
 # Run it inside tests/x11-session.sh. The command gets WAYLAND_DISPLAY, DISPLAY (XWayland) and
 # OUTER_DISPLAY (the X server around weston, where input is injected); weston allows its
 # screenshooter (--debug).

@@ -1,24 +1,13 @@
 // A smoke test on a real Wayland compositor: weston with XWayland (tests/wayland/run.sh). The
 // program runs on XWayland: the overlay maps over the whole output and a remote stroke reaches
-// weston's composited output (read back with weston's screenshooter). Clicks through the
-// overlay are not checked here: weston's XWayland support ignores X11 input shapes, so on weston
-// the overlay catches the pointer (see the README).
+// weston's composited output (read back with weston's screenshooter).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import {
-  geometry,
-  hex,
-  near,
-  run,
-  screenSize,
-  start,
-  waitFor,
-  windowTitled,
-} from "../e2e/harness.mjs";
+import { geometry, hex, near, screenSize, start, waitFor, windowTitled } from "../e2e/harness.mjs";
 
 // The composited output as RGB pixels, through weston's screenshooter.
 function outputPixels() {
@@ -32,7 +21,7 @@ function outputPixels() {
   return { at: (x, y) => [...raw.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
 }
 
-test("on weston with XWayland: the overlay covers the output and shows strokes", async (t) => {
+test("on weston with XWayland: the overlay covers the output and shows strokes in place", async (t) => {
   assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
   const { width, height } = screenSize();
 
@@ -46,23 +35,19 @@ test("on weston with XWayland: the overlay covers the output and shows strokes",
   const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
   assert.equal(status.ok, true, JSON.stringify(status));
   const overlay = await windowTitled("Quorvel Overlay");
-  let seen = null;
+  // Its size as asked. Where weston shows it is read from the output below: weston's window
+  // manager sometimes reports the window 32 pixels off the origin (a frame margin) while the
+  // kiosk shell shows it at the origin.
   await waitFor(() => {
-    seen = geometry(overlay);
-    return (
-      seen.viewable &&
-      seen.x === 0 &&
-      seen.y === 0 &&
-      seen.width === width &&
-      seen.height === height
-    );
-  }, "the overlay over the whole output").catch((e) => {
-    throw new Error(`${e.message}: ${JSON.stringify(seen)} on ${width}x${height}`);
-  });
+    const g = geometry(overlay);
+    return g.viewable && g.width === width && g.height === height;
+  }, "the overlay as large as the output");
 
   // A remote stroke across the middle, held (no end) so it stays.
   const blue = hex("#2040ff");
-  const y = 0.5;
+  // Above the middle: the kiosk shell centres the toolbar on the output. The stroke lies where
+  // the share's coordinates put it only if the overlay covers the output exactly.
+  const y = 0.3;
   host.send({ t: "s", id: "w1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.1, y]] });
   host.send({
     t: "p",
