@@ -38,7 +38,8 @@ if [ ! -s "$work/display" ]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+# An X11 desktop: nothing may take the Wayland session's paths.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 # No accessibility bus on the test desktop: nothing reads it, and it would start two daemons.
 export NO_AT_BRIDGE=1
 echo "X11_SESSION_DISPLAY=$DISPLAY" >&2

@@ -3,6 +3,7 @@
 #include "host/drawing.h"
 #include "host/page_commands.h"
 #include "host/reader.h"
+#include "host/shortcut_reach.h"
 #include "host/shortcut_registration.h"
 #include "host/tray_status.h"
 #include "platform/system.h"
@@ -12,6 +13,7 @@ namespace zeb {
 Failure host_start_with(const HostState& state, const std::optional<DemoRequest>& demo,
                         const HostIo& io, std::thread& thread) {
     if (auto failure = create_tray(state)) return failure;
+    watch_shortcut_reach(state);
     register_shortcuts(state);
     if (!demo) {
         std::FILE* in = io.in;

@@ -19,6 +19,8 @@ HostState make_host_state(std::FILE* out) {
     state.keys->value = default_key_map();
     state.registered = std::make_shared<Locked<RegisteredShortcuts>>();
     state.followers = std::make_shared<Followers>();
+    state.monitor_target = std::make_shared<Locked<std::optional<ScreenRect>>>();
+    state.tooltip = std::make_shared<Locked<TrayTooltip>>();
     return state;
 }
 

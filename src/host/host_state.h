@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/draw_state.h"
+#include "platform/desktop.h"
 
 namespace zeb {
 
@@ -50,6 +51,12 @@ struct Followers {
     int live = 0;
 };
 
+// What the tray's tooltip says: the last status text, and a lasting note under it.
+struct TrayTooltip {
+    std::optional<std::string> status;  // none at the start: the product's name alone
+    std::string note;                   // empty: none
+};
+
 struct HostState {
     // `app`: the shell is reached through the free functions of platform/shell.h.
     std::shared_ptr<Locked<PendingOverlay>> pending;
@@ -64,6 +71,9 @@ struct HostState {
     std::shared_ptr<Locked<KeyMap>> keys;
     std::shared_ptr<Locked<RegisteredShortcuts>> registered;
     std::shared_ptr<Followers> followers;
+    // The monitor the overlay lies on now; none while it follows a window or has no target.
+    std::shared_ptr<Locked<std::optional<ScreenRect>>> monitor_target;
+    std::shared_ptr<Locked<TrayTooltip>> tooltip;
 };
 
 // Every shared object with its initial value; the flags from ZEB_CAPTURABLE and ZEB_SELFTEST

@@ -60,11 +60,22 @@ void start_follower(const HostState& state, int64_t window_id, uint64_t generati
     }
 }
 
+// What the tray's move to another monitor starts from.
+void remember_monitor_target(const HostState& state, const ShareResolution& resolution) {
+    std::optional<ScreenRect> rect;
+    if (resolution.target) {
+        if (auto* monitor = std::get_if<MonitorTarget>(&*resolution.target)) rect = monitor->rect;
+    }
+    std::lock_guard lock(state.monitor_target->mutex);
+    state.monitor_target->value = rect;
+}
+
 }  // namespace
 
 void handle_share(const HostState& state, const ShareRequest& request) {
     uint64_t generation = ++*state.share_generation;
     auto resolution = resolve_share(request);
+    remember_monitor_target(state, resolution);
     if (!resolution.target) {
         turn_drawing_off(state);
         if (shell_has_window(kOverlayLabel)) (void)shell_hide(kOverlayLabel);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/session_kind.h"
+
 namespace zeb {
 
 namespace {
@@ -31,6 +33,19 @@ bool matches_aspect(const ShareRequest& r, double mw, double mh) {
     double share = r.w / r.h;
     return std::fabs((share - mw / mh) / share) < 0.02;
 }
+
+bool same_size(const ShareRequest& r, const ScreenRect& m) {
+    return std::fabs(m.width - r.w) < 1 && std::fabs(m.height - r.h) < 1;
+}
+
+bool contains(const ScreenRect& r, const ScreenPoint& p) {
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+
+// On Wayland a window share carries a counter, not a window: nothing can be followed.
+const char* const kWaylandWindowText =
+    "sdílíte okno – ve Waylandu nelze zjistit, kde okno je, kresby jsou vidět jen v Meetu; "
+    "pro kreslení sdílejte celou obrazovku";
 
 }  // namespace
 
@@ -93,6 +108,40 @@ std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
     return candidates.front();
 }
 
+std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& monitors,
+                                                   const ShareRequest& request,
+                                                   const std::optional<ScreenPoint>& pointer) {
+    if (monitors.empty()) return std::nullopt;
+    std::vector<std::size_t> fits;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (same_size(request, monitors[i].rect)) fits.push_back(i);
+    }
+    if (fits.empty()) {
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            if (matches_aspect(request, monitors[i].rect.width, monitors[i].rect.height))
+                fits.push_back(i);
+        }
+    }
+    if (fits.empty()) {
+        for (std::size_t i = 0; i < monitors.size(); ++i) fits.push_back(i);
+    }
+    if (fits.size() == 1) return fits.front();
+    if (pointer) {
+        for (auto i : fits) {
+            if (contains(monitors[i].rect, *pointer)) return i;
+        }
+    }
+    for (auto i : fits) {
+        if (monitors[i].primary) return i;
+    }
+    return fits.front();
+}
+
+std::string monitor_description(const Monitor& monitor) {
+    return "monitor " + monitor.name + " (" + whole(monitor.rect.width) + "×" +
+           whole(monitor.rect.height) + ")";
+}
+
 std::optional<ScreenRect> shared_window_rect(int64_t window_id) {
     return desktop_window_frame(window_id);
 }
@@ -101,7 +150,9 @@ ShareResolution resolve_share(const ShareRequest& request) {
     auto label = parse_share_label(request.label);
     std::string label_text = request.label.value_or("");
     bool label_window = label && label->kind == "window";
+    const bool wayland = wayland_session();
     if (request.surface == "window" || label_window) {
+        if (wayland) return {std::nullopt, kWaylandWindowText};
         if (!label_window) {
             return {std::nullopt,
                     "sdílené okno: Chrome nepředal jeho ID (label \"" + label_text + "\")"};
@@ -124,11 +175,11 @@ ShareResolution resolve_share(const ShareRequest& request) {
         return {std::nullopt, "sdílíte kartu prohlížeče – kresby jsou vidět jen v Meetu"};
     }
     auto monitors = desktop_monitors();
-    auto chosen = choose_monitor(monitors, request, label);
+    auto chosen = wayland ? choose_captured_monitor(monitors, request, desktop_pointer_position())
+                          : choose_monitor(monitors, request, label);
     if (!chosen) return {std::nullopt, "nenalezen žádný monitor"};
     const auto& m = monitors[*chosen];
-    return {MonitorTarget{m.rect},
-            "monitor " + m.name + " (" + whole(m.rect.width) + "×" + whole(m.rect.height) + ")"};
+    return {MonitorTarget{m.rect}, monitor_description(m)};
 }
 
 }  // namespace zeb

@@ -51,6 +51,16 @@ std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
                                           const ShareRequest& request,
                                           const std::optional<ShareLabel>& label);
 
+// A Wayland session's rule: the monitor whose size is the captured size; when several fit, the
+// one under the pointer, else the primary one, else the first. When none has the size, the
+// same among those with the share's aspect, and when none has that either, among all.
+std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& monitors,
+                                                   const ShareRequest& request,
+                                                   const std::optional<ScreenPoint>& pointer);
+
+// "monitor NAME (W×H)", the description of a monitor target.
+std::string monitor_description(const Monitor& monitor);
+
 // Steps 2 to 5 of handle_share: classification and resolution, without side effects.
 ShareResolution resolve_share(const ShareRequest& request);
 

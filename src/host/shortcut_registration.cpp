@@ -44,7 +44,8 @@ void register_shortcuts(const HostState& state) {
             write_log("shortcut " + action + " = " + shortcut + ": cannot parse");
             continue;
         }
-        auto failure = hotkeys_register(*hotkey);
+        auto reach = action == "toggle" ? HotkeyReach::desktop : HotkeyReach::while_drawing;
+        auto failure = hotkeys_register(*hotkey, reach);
         write_log("shortcut " + action + " = " + shortcut + " -> " + failure.value_or("ok"));
         if (!failure) registered[hotkey_id(*hotkey)] = RegisteredShortcut{action, *hotkey};
     }

@@ -52,11 +52,19 @@ inline constexpr std::array<std::string_view, 117> kHotkeyKeyCodes = {
 
 enum class KeyEvent { pressed, released };
 
+// How far a shortcut must reach. The toggle must work whatever window has the focus; the drawing
+// keys are needed only while drawing, when the overlay may hold the keyboard focus itself.
+enum class HotkeyReach { desktop, while_drawing };
+
 // Every press and release of a registered shortcut goes to this handler, on the event-loop thread.
 void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
 // Registration may be called from any thread and returns its outcome. It never waits for the
 // event loop, so a caller may hold its own locks across it, also on the loop thread.
-Failure hotkeys_register(const Hotkey& hotkey);
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach = HotkeyReach::desktop);
 Failure hotkeys_unregister(const Hotkey& hotkey);
+// Called at most once, on the event-loop thread, when the system can deliver desktop-wide
+// shortcuts only while one of the X11 windows has the focus (a Wayland desktop without a
+// global-shortcuts service); `why` says so in English.
+void hotkeys_set_limited_handler(std::function<void(const std::string& why)> handler);
 
 }  // namespace zeb

@@ -33,6 +33,11 @@ std::vector<Monitor> desktop_monitors() {
     return world_unlocked().monitors;
 }
 
+std::optional<ScreenPoint> desktop_pointer_position() {
+    auto lock = lock_world();
+    return world_unlocked().pointer;
+}
+
 std::optional<ScreenRect> desktop_window_frame(int64_t window_id) {
     auto lock = lock_world();
     auto& world = world_unlocked();

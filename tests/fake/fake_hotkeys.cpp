@@ -14,7 +14,7 @@ using fake::world_unlocked;
 namespace {
 
 std::string describe(const Hotkey& hotkey) {
-    return std::to_string(hotkey.modifiers) + " " + hotkey.code;
+    return fake::hotkey_text(hotkey);
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
     world_unlocked().hotkey_handler = std::move(handler);
 }
 
-Failure hotkeys_register(const Hotkey& hotkey) {
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
     record("hotkey_register " + describe(hotkey));
     std::function<void(const Hotkey&)> hook;
     {
@@ -38,6 +38,7 @@ Failure hotkeys_register(const Hotkey& hotkey) {
         return world.refused_hotkey_text;
     }
     world.hotkeys.push_back(hotkey);
+    world.hotkey_reach[fake::hotkey_text(hotkey)] = reach;
     return std::nullopt;
 }
 
@@ -49,6 +50,11 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
     if (it == hotkeys.end()) return "not registered";
     hotkeys.erase(it);
     return std::nullopt;
+}
+
+void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {
+    auto lock = lock_world();
+    world_unlocked().hotkeys_limited_handler = std::move(handler);
 }
 
 }  // namespace zeb

@@ -47,6 +47,7 @@ struct World {
     std::map<std::string, Window> windows;
     std::optional<Tray> tray;
     std::vector<Hotkey> hotkeys;                                   // registered now
+    std::map<std::string, HotkeyReach> hotkey_reach;               // by hotkey_text, last asked
     std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
     std::optional<int> exit_code;                                  // the last exit request
     std::map<std::filesystem::path, std::string> files;            // written by system_write_file
@@ -55,6 +56,7 @@ struct World {
     std::vector<Monitor> monitors;
     std::map<int64_t, ScreenRect> foreign_windows;  // id → frame
     std::set<int64_t> minimised_windows;
+    std::optional<ScreenPoint> pointer;        // none: the pointer's position cannot be read
     Failure window_creation_failure;           // every creation fails with it while set
     std::optional<double> scale_factor = 1.0;  // of new windows; none: unreadable
     bool size_unreadable = false;
@@ -84,6 +86,7 @@ struct World {
     // Installed by the code under test.
     CommandHandler command_handler;
     std::function<void(const Hotkey&, KeyEvent)> hotkey_handler;
+    std::function<void(const std::string& why)> hotkeys_limited_handler;
     std::optional<ShellConfig> config;
 };
 
@@ -102,6 +105,10 @@ void finish_load(const std::string& label);
 CommandReply command(const std::string& label, const std::string& name, const nlohmann::json& args);
 // Presses (and releases) a registered shortcut.
 void press(const Hotkey& hotkey, KeyEvent event = KeyEvent::pressed);
+// "MODIFIERS CODE", as the recorded hotkey calls name a hotkey.
+std::string hotkey_text(const Hotkey& hotkey);
+// Reports, as the platform would, that desktop-wide shortcuts reach only X11 windows.
+void limit_hotkeys(const std::string& why);
 // Chooses a tray menu item.
 void choose_menu(const std::string& item_id);
 

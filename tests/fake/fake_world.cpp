@@ -86,6 +86,19 @@ void press(const Hotkey& hotkey, KeyEvent event) {
     if (handler) handler(hotkey, event);
 }
 
+std::string hotkey_text(const Hotkey& hotkey) {
+    return std::to_string(hotkey.modifiers) + " " + hotkey.code;
+}
+
+void limit_hotkeys(const std::string& why) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        handler = the_world.hotkeys_limited_handler;
+    }
+    if (handler) handler(why);
+}
+
 void choose_menu(const std::string& item_id) {
     std::function<void(const std::string&)> handler;
     {

@@ -54,4 +54,11 @@ in_root apt-get update -q
 in_root env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" </dev/null
 
+# The desktop portals find the application's entry by its application id.
+app_id=$(grep -o 'APP_IDENTIFIER = "[^"]*"' src/main/shell_config.h | cut -d'"' -f2)
+if [ ! -f "$root/usr/share/applications/$app_id.desktop" ]; then
+  echo "package: no desktop entry named $app_id.desktop" >&2
+  exit 1
+fi
+
 tests/x11-session.sh tests/package/check-installed.sh "$root"

@@ -1,9 +1,13 @@
 // The native styles of our own windows. The windows belong to GTK, so each change is handed to
 // the loop thread, in call order with the shell's own operations.
 
+#include <gdk/gdkx.h>
+
 #include "platform/desktop.h"
 #include "platform/linux/loop_tasks.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/window_keys.h"
 
 namespace zeb {
 
@@ -34,6 +38,41 @@ void keep_on_top(GtkWindow* w) {
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
 }
 
+gboolean on_window_key(GtkWidget*, GdkEventKey* key, gpointer) {
+    auto event = key->type == GDK_KEY_PRESS ? KeyEvent::pressed : KeyEvent::released;
+    return gtk::window_key(static_cast<uint8_t>(key->hardware_keycode),
+                           static_cast<uint16_t>(key->state), event)
+               ? TRUE
+               : FALSE;
+}
+
+// Wayland: global grabs reach only X11 windows with the focus, so while drawing the window takes
+// the focus and its own key events carry the drawing keys. Afterwards the window is unmapped and
+// mapped again without focus, so the compositor gives the focus back to the window before it.
+void hold_keyboard(GtkWindow* w, bool hold) {
+    constexpr const char* kConnected = "zeb-window-keys";
+    if (hold) {
+        if (!g_object_get_data(G_OBJECT(w), kConnected)) {
+            g_object_set_data(G_OBJECT(w), kConnected, GINT_TO_POINTER(1));
+            g_signal_connect(w, "key-press-event", G_CALLBACK(on_window_key), nullptr);
+            g_signal_connect(w, "key-release-event", G_CALLBACK(on_window_key), nullptr);
+        }
+        gtk_window_set_accept_focus(w, TRUE);
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+        if (gdk && gtk_widget_get_visible(GTK_WIDGET(w))) {
+            gtk_window_present_with_time(w, gdk_x11_get_server_time(gdk));
+        }
+        return;
+    }
+    bool had_focus = gtk_window_is_active(w);
+    gtk_window_set_accept_focus(w, FALSE);
+    if (had_focus && gtk_widget_get_visible(GTK_WIDGET(w))) {
+        gtk_widget_hide(GTK_WIDGET(w));
+        gtk_window_set_focus_on_map(w, FALSE);
+        gtk_widget_show(GTK_WIDGET(w));
+    }
+}
+
 }  // namespace
 
 void desktop_set_tool_window(NativeWindow window) {
@@ -60,6 +99,11 @@ void desktop_show_topmost(NativeWindow window) {
 void desktop_set_click_through(NativeWindow window, bool through) {
     change_native(window, [through](GtkWindow* w) {
         gtk::set_click_through(w, through);
+        if (gtk::wayland_session()) {
+            hold_keyboard(w, !through);
+            // Mutter applies a new input shape only with the next frame of the window.
+            gtk_widget_queue_draw(GTK_WIDGET(w));
+        }
         keep_on_top(w);
     });
 }

@@ -1,7 +1,13 @@
 // System-wide shortcuts as passive key grabs on the root window, over the private XCB
 // connection. Grabbing needs no GTK loop, so a thread may register while the loop thread waits
 // for it; a small thread of our own reads the key events and hands them to the loop thread.
+//
+// In a Wayland session grabs fire only while an X11 window has the focus. There the toggle goes
+// to the GlobalShortcuts portal when the desktop has one (else it stays a grab, and the limit is
+// reported once), and the drawing keys are no grabs at all: they are the overlay's own key
+// events, as the overlay holds the focus while drawing.
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -11,6 +17,9 @@
 #include "platform/hotkeys.h"
 #include "platform/linux/key_codes.h"
 #include "platform/linux/loop_tasks.h"
+#include "platform/linux/portal_shortcuts.h"
+#include "platform/linux/session_type.h"
+#include "platform/linux/window_keys.h"
 #include "platform/linux/x11_connection.h"
 
 namespace zeb {
@@ -31,7 +40,13 @@ struct Hotkeys {
     std::function<void(const Hotkey&, KeyEvent)> handler;
     std::map<Grab, Hotkey> grabs;
     std::map<xcb_keycode_t, Hotkey> pressed;  // what a release of the key code ends
-    std::vector<xcb_keysym_t> keymap;         // empty: to be read
+    std::map<Grab, Hotkey> window_keys;       // Wayland: keys of our focused windows
+    std::map<xcb_keycode_t, Hotkey> window_pressed;
+    std::vector<Hotkey> portal_hotkeys;         // registered now through the portal
+    std::optional<std::string> portal_failure;  // once set, grabs serve the desktop instead
+    std::function<void(const std::string&)> limited_handler;
+    bool limit_reported = false;
+    std::vector<xcb_keysym_t> keymap;  // empty: to be read
     xcb_keycode_t min_keycode = 0;
     uint8_t keysyms_per_keycode = 0;
     bool reader_started = false;
@@ -89,21 +104,49 @@ void deliver(const Hotkey& hotkey, KeyEvent event) {
     });
 }
 
+// The hotkey a key event of the table's keys starts or ends; the caller holds the mutex.
+std::optional<Hotkey> match_key(const std::map<Grab, Hotkey>& keys,
+                                std::map<xcb_keycode_t, Hotkey>& pressed, xcb_keycode_t keycode,
+                                uint16_t state, KeyEvent event) {
+    if (event == KeyEvent::pressed) {
+        auto it = keys.find({keycode, uint16_t(state & kShortcutModifiers)});
+        if (it == keys.end()) return std::nullopt;
+        return pressed[keycode] = it->second;
+    }
+    auto it = pressed.find(keycode);
+    if (it == pressed.end()) return std::nullopt;
+    // The modifiers may be up already: a release ends what the key's press started.
+    Hotkey hotkey = it->second;
+    pressed.erase(it);
+    return hotkey;
+}
+
 void on_key(const xcb_key_press_event_t& key, KeyEvent event) {
     auto& h = hotkeys();
     std::optional<Hotkey> hotkey;
     {
         std::lock_guard lock(h.mutex);
-        if (event == KeyEvent::pressed) {
-            auto it = h.grabs.find({key.detail, uint16_t(key.state & kShortcutModifiers)});
-            if (it != h.grabs.end()) hotkey = h.pressed[key.detail] = it->second;
-        } else if (auto it = h.pressed.find(key.detail); it != h.pressed.end()) {
-            // The modifiers may be up already: a release ends what the key's press started.
-            hotkey = it->second;
-            h.pressed.erase(it);
-        }
+        hotkey = match_key(h.grabs, h.pressed, key.detail, key.state, event);
     }
     if (hotkey) deliver(*hotkey, event);
+}
+
+// Says once, on the loop thread, that the desktop's shortcuts reach only X11 windows.
+void report_limit(const std::string& why) {
+    auto& h = hotkeys();
+    {
+        std::lock_guard lock(h.mutex);
+        if (h.limit_reported) return;
+        h.limit_reported = true;
+    }
+    gtk::post_to_loop([why] {
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard lock(hotkeys().mutex);
+            handler = hotkeys().limited_handler;
+        }
+        if (handler) handler(why);
+    });
 }
 
 void read_events(x11::Connection c) {
@@ -163,19 +206,27 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
     hotkeys().handler = std::move(handler);
 }
 
-Failure hotkeys_register(const Hotkey& hotkey) {
+namespace {
+
+// The key code and modifiers of the hotkey; the caller holds the mutex.
+Expected<Grab> grab_for(Hotkeys& h, const x11::Connection& c, const Hotkey& hotkey) {
     auto keysym = x11::keysym_for_code(hotkey.code);
-    if (!keysym) return "no X11 key for the code " + hotkey.code;
+    if (!keysym) return Expected<Grab>::fail("no X11 key for the code " + hotkey.code);
+    read_keymap(h, c);
+    auto keycode = keycode_for(h, *keysym);
+    if (!keycode) return Expected<Grab>::fail("the keyboard has no key for " + hotkey.code);
+    return Expected<Grab>::ok(Grab{*keycode, x11_modifiers(hotkey.modifiers)});
+}
+
+Failure grab_hotkey(const Hotkey& hotkey) {
     auto c = x11::connection();
     if (!c) return "cannot open the X11 display";
     auto& h = hotkeys();
     std::lock_guard lock(h.mutex);
-    read_keymap(h, *c);
-    auto keycode = keycode_for(h, *keysym);
-    if (!keycode) return "the keyboard has no key for " + hotkey.code;
-    Grab grab{*keycode, x11_modifiers(hotkey.modifiers)};
-    if (auto failure = grab_key(*c, grab)) return failure;
-    h.grabs[grab] = hotkey;
+    auto grab = grab_for(h, *c, hotkey);
+    if (!grab) return grab.error;
+    if (auto failure = grab_key(*c, *grab.value)) return failure;
+    h.grabs[*grab.value] = hotkey;
     if (!h.reader_started) {
         h.reader_started = true;
         std::thread(read_events, *c).detach();
@@ -183,7 +234,90 @@ Failure hotkeys_register(const Hotkey& hotkey) {
     return std::nullopt;
 }
 
+// Wayland: the key reaches us as a key event of the focused overlay.
+Failure add_window_key(const Hotkey& hotkey) {
+    auto c = x11::connection();
+    if (!c) return "cannot open the X11 display";
+    auto& h = hotkeys();
+    std::lock_guard lock(h.mutex);
+    auto grab = grab_for(h, *c, hotkey);
+    if (!grab) return grab.error;
+    h.window_keys[*grab.value] = hotkey;
+    return std::nullopt;
+}
+
+// The portal gave up on the toggle: the grabs take over, and the limit is said.
+void portal_failed(const std::string& why) {
+    std::vector<Hotkey> registered;
+    {
+        std::lock_guard lock(hotkeys().mutex);
+        hotkeys().portal_failure = why;
+        registered.swap(hotkeys().portal_hotkeys);
+    }
+    for (const auto& hotkey : registered) (void)grab_hotkey(hotkey);
+    report_limit(why);
+}
+
+Failure register_with_portal(const Hotkey& hotkey) {
+    bool portal_failed_before = false;
+    {
+        std::lock_guard lock(hotkeys().mutex);
+        portal_failed_before = hotkeys().portal_failure.has_value();
+    }
+    if (portal_failed_before) return grab_hotkey(hotkey);
+    if (auto why = portal::unavailable()) {
+        report_limit(*why);
+        return grab_hotkey(hotkey);
+    }
+    {
+        std::lock_guard lock(hotkeys().mutex);
+        hotkeys().portal_hotkeys.push_back(hotkey);
+    }
+    portal::bind_toggle(hotkey, {deliver, portal_failed});
+    return std::nullopt;
+}
+
+// Whether the hotkey was registered through the portal; forgets it. The portal keeps its
+// binding, so registering it again needs no new confirmation by the user.
+bool forget_portal_hotkey(const Hotkey& hotkey) {
+    auto& h = hotkeys();
+    std::lock_guard lock(h.mutex);
+    auto it = std::ranges::find(h.portal_hotkeys, hotkey);
+    if (it == h.portal_hotkeys.end()) return false;
+    h.portal_hotkeys.erase(it);
+    return true;
+}
+
+}  // namespace
+
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
+    if (!gtk::wayland_session()) return grab_hotkey(hotkey);
+    if (reach == HotkeyReach::while_drawing) return add_window_key(hotkey);
+    return register_with_portal(hotkey);
+}
+
+void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(hotkeys().mutex);
+    hotkeys().limited_handler = std::move(handler);
+}
+
+namespace gtk {
+
+bool window_key(uint8_t keycode, uint16_t state, KeyEvent event) {
+    auto& h = hotkeys();
+    std::optional<Hotkey> hotkey;
+    {
+        std::lock_guard lock(h.mutex);
+        hotkey = match_key(h.window_keys, h.window_pressed, keycode, state, event);
+    }
+    if (hotkey) deliver(*hotkey, event);
+    return hotkey.has_value();
+}
+
+}  // namespace gtk
+
 Failure hotkeys_unregister(const Hotkey& hotkey) {
+    if (forget_portal_hotkey(hotkey)) return std::nullopt;
     auto c = x11::connection();
     if (!c) return "cannot open the X11 display";
     auto& h = hotkeys();
@@ -192,6 +326,12 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
         if (it->second == hotkey) {
             ungrab(*c, it->first);
             h.grabs.erase(it);
+            return std::nullopt;
+        }
+    }
+    for (auto it = h.window_keys.begin(); it != h.window_keys.end(); ++it) {
+        if (it->second == hotkey) {
+            h.window_keys.erase(it);
             return std::nullopt;
         }
     }

@@ -170,7 +170,8 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
     hotkeys().handler = std::move(handler);
 }
 
-Failure hotkeys_register(const Hotkey& hotkey) {
+// RegisterHotKey reaches the whole desktop, for every shortcut alike.
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach) {
     auto virtual_key = win32::virtual_key_for_code(hotkey.code);
     if (!virtual_key) return "no Windows key for the code " + hotkey.code;
     return ask(true, hotkey, *virtual_key);
@@ -179,5 +180,8 @@ Failure hotkeys_register(const Hotkey& hotkey) {
 Failure hotkeys_unregister(const Hotkey& hotkey) {
     return ask(false, hotkey, 0);
 }
+
+// Windows shortcuts are never limited to some windows: the handler is never called.
+void hotkeys_set_limited_handler(std::function<void(const std::string&)>) {}
 
 }  // namespace zeb

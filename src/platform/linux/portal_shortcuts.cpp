@@ -1,0 +1,341 @@
+// The GlobalShortcuts portal over GDBus, on a private connection to the session bus and a thread
+// of its own: registration and the portal's answers never wait for the GTK loop. Every portal
+// request answers through a Request object's Response signal, subscribed before the call.
+
+#include "platform/linux/portal_shortcuts.h"
+
+#include <X11/Xlib.h>
+#include <gio/gio.h>
+
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/key_codes.h"
+#include "platform/linux/shell_state.h"
+
+namespace zeb::portal {
+
+namespace {
+
+constexpr const char* kBusName = "org.freedesktop.portal.Desktop";
+constexpr const char* kObjectPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kToggleId = "toggle";
+constexpr const char* kToggleDescription = "Kreslení zapnout / vypnout";
+constexpr int kCallTimeoutMs = 5000;
+
+struct Portal {
+    std::mutex mutex;
+    bool asked = false;
+    std::optional<std::string> unavailable;
+    GDBusConnection* bus = nullptr;
+    GMainContext* context = nullptr;  // the portal thread's
+    // The rest belongs to the portal thread.
+    std::optional<Hotkey> toggle;  // what was asked for last; the mutex guards it
+    ToggleEvents events;
+    std::string session;  // the open session's object path; empty when none
+    unsigned serial = 0;  // for unique request and session tokens
+};
+
+Portal& portal() {
+    // Never destroyed: the portal thread may still use it while the process exits.
+    static auto* instance = new Portal;
+    return *instance;
+}
+
+std::string error_text(GError* error) {
+    std::string text = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+// The path of the Request object the portal makes for a token of ours.
+std::string request_path(GDBusConnection* bus, const std::string& token) {
+    std::string sender = g_dbus_connection_get_unique_name(bus) + 1;  // without the ':'
+    for (auto& c : sender) {
+        if (c == '.') c = '_';
+    }
+    return std::string(kObjectPath) + "/request/" + sender + "/" + token;
+}
+
+// Newer portals know the application by an id registered before any other call; older ones
+// have no registry, which is fine.
+void register_application(GDBusConnection* bus) {
+    const std::string& id = gtk::shell().config.identifier;
+    if (id.empty()) return;
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, kBusName, kObjectPath, "org.freedesktop.host.portal.Registry", "Register",
+        g_variant_new("(sa{sv})", id.c_str(), &options), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMs, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+}
+
+std::optional<std::string> probe(Portal& p) {
+    GError* error = nullptr;
+    char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!address) return "no session bus: " + error_text(error);
+    p.bus = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+    if (!p.bus) return "cannot connect to the session bus: " + error_text(error);
+    g_dbus_connection_set_exit_on_close(p.bus, FALSE);
+    register_application(p.bus);
+    GVariant* reply = g_dbus_connection_call_sync(
+        p.bus, kBusName, kObjectPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMs, nullptr, &error);
+    if (!reply) return "no GlobalShortcuts portal on the session bus (" + error_text(error) + ")";
+    g_variant_unref(reply);
+    p.context = g_main_context_new();
+    std::thread([context = p.context] {
+        g_main_context_push_thread_default(context);
+        GMainLoop* loop = g_main_loop_new(context, FALSE);
+        g_main_loop_run(loop);
+    }).detach();
+    return std::nullopt;
+}
+
+// Runs the task on the portal thread.
+void on_portal_thread(std::function<void()> task) {
+    g_main_context_invoke_full(
+        portal().context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+using ResponseHandler = std::function<void(uint32_t response, GVariant* results)>;
+
+struct PendingRequest {
+    guint subscription = 0;
+    ResponseHandler handler;
+};
+
+void on_response(GDBusConnection* bus, const char*, const char*, const char*, const char*,
+                 GVariant* parameters, gpointer data) {
+    auto* pending = static_cast<PendingRequest*>(data);
+    g_dbus_connection_signal_unsubscribe(bus, pending->subscription);
+    uint32_t response = 2;
+    GVariant* results = nullptr;
+    g_variant_get(parameters, "(u@a{sv})", &response, &results);
+    pending->handler(response, results);
+    g_variant_unref(results);
+    delete pending;
+}
+
+// Calls a portal method that answers through a Request; `handler` gets the response code and
+// the results, or code 2 and the error text as the result "error" when the call itself failed.
+void request(const char* method, GVariant* parameters, const std::string& token,
+             ResponseHandler handler) {
+    auto& p = portal();
+    auto* pending = new PendingRequest{0, std::move(handler)};
+    // Matched by the path alone: it holds our own connection's name and a token of ours.
+    pending->subscription =
+        g_dbus_connection_signal_subscribe(p.bus, nullptr, "org.freedesktop.portal.Request",
+                                           "Response", request_path(p.bus, token).c_str(), nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_response, pending, nullptr);
+    struct Call {
+        PendingRequest* pending;
+        std::string method;
+    };
+    g_dbus_connection_call(
+        p.bus, kBusName, kObjectPath, kInterface, method, parameters, G_VARIANT_TYPE("(o)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<Call*>(data);
+            GError* error = nullptr;
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (reply) {
+                g_variant_unref(reply);
+            } else {
+                // No Response will come: answer in its place.
+                g_dbus_connection_signal_unsubscribe(G_DBUS_CONNECTION(source),
+                                                     call->pending->subscription);
+                auto handler = std::move(call->pending->handler);
+                delete call->pending;
+                std::string why = call->method + " failed: " + error_text(error);
+                GVariantBuilder results;
+                g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+                g_variant_builder_add(&results, "{sv}", "error", g_variant_new_string(why.c_str()));
+                GVariant* answer = g_variant_ref_sink(g_variant_builder_end(&results));
+                handler(2, answer);
+                g_variant_unref(answer);
+            }
+            delete call;
+        },
+        new Call{pending, method});
+}
+
+std::string response_failure(const char* what, uint32_t response, GVariant* results) {
+    const char* error = nullptr;
+    if (results && g_variant_lookup(results, "error", "&s", &error)) return error;
+    return std::string(what) + (response == 1 ? " was declined" : " failed") + " (response " +
+           std::to_string(response) + ")";
+}
+
+void fail(const std::string& why) {
+    auto& p = portal();
+    if (p.events.on_failed) p.events.on_failed(why);
+}
+
+void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
+                        GVariant* parameters, gpointer) {
+    auto& p = portal();
+    const char* session = nullptr;
+    const char* id = nullptr;
+    g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
+    if (p.session.empty() || p.session != session || std::string(id) != kToggleId) return;
+    std::optional<Hotkey> toggle;
+    {
+        std::lock_guard lock(p.mutex);
+        toggle = p.toggle;
+    }
+    if (!toggle || !p.events.on_event) return;
+    bool pressed = std::string(signal) == "Activated";
+    p.events.on_event(*toggle, pressed ? KeyEvent::pressed : KeyEvent::released);
+}
+
+void subscribe_shortcut_signals() {
+    auto& p = portal();
+    for (const char* signal : {"Activated", "Deactivated"}) {
+        g_dbus_connection_signal_subscribe(p.bus, nullptr, kInterface, signal, kObjectPath, nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_shortcut_signal, nullptr,
+                                           nullptr);
+    }
+}
+
+GVariant* toggle_shortcuts(const Hotkey& hotkey) {
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&properties, "{sv}", "description",
+                          g_variant_new_string(kToggleDescription));
+    if (auto trigger = trigger_text(hotkey)) {
+        g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                              g_variant_new_string(trigger->c_str()));
+    }
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&shortcuts, "(sa{sv})", kToggleId, &properties);
+    return g_variant_builder_end(&shortcuts);
+}
+
+GVariant* options_with_token(const std::string& token,
+                             const std::optional<std::string>& session_token = std::nullopt) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    if (session_token) {
+        g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                              g_variant_new_string(session_token->c_str()));
+    }
+    return g_variant_builder_end(&options);
+}
+
+void bind_in_session(const Hotkey& hotkey) {
+    auto& p = portal();
+    std::string token = "zeb_bind_" + std::to_string(++p.serial);
+    request("BindShortcuts",
+            g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), toggle_shortcuts(hotkey), "",
+                          options_with_token(token)),
+            token, [](uint32_t response, GVariant* results) {
+                if (response != 0) fail(response_failure("binding the toggle", response, results));
+            });
+}
+
+void close_session() {
+    auto& p = portal();
+    if (p.session.empty()) return;
+    g_dbus_connection_call(p.bus, kBusName, p.session.c_str(), "org.freedesktop.portal.Session",
+                           "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
+                           nullptr);
+    p.session.clear();
+}
+
+// Portals name the session as a string or as an object path.
+std::optional<std::string> session_handle(uint32_t response, GVariant* results) {
+    if (response != 0 || !results) return std::nullopt;
+    GVariant* handle = g_variant_lookup_value(results, "session_handle", nullptr);
+    if (!handle) return std::nullopt;
+    std::optional<std::string> session;
+    if (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) ||
+        g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH)) {
+        session = g_variant_get_string(handle, nullptr);
+    }
+    g_variant_unref(handle);
+    return session;
+}
+
+// A fresh session for the hotkey: a binding cannot be replaced inside one on every portal.
+void open_session_and_bind(const Hotkey& hotkey) {
+    auto& p = portal();
+    close_session();
+    ++p.serial;
+    std::string token = "zeb_session_" + std::to_string(p.serial);
+    std::string session_token = "zeb_" + std::to_string(p.serial);
+    request("CreateSession", g_variant_new("(@a{sv})", options_with_token(token, session_token)),
+            token, [hotkey](uint32_t response, GVariant* results) {
+                auto session = session_handle(response, results);
+                if (!session) {
+                    fail(response_failure("creating the portal session", response, results));
+                    return;
+                }
+                portal().session = *session;
+                bind_in_session(hotkey);
+            });
+}
+
+}  // namespace
+
+std::optional<std::string> unavailable() {
+    auto& p = portal();
+    std::lock_guard lock(p.mutex);
+    if (!p.asked) {
+        p.asked = true;
+        p.unavailable = probe(p);
+        if (!p.unavailable) on_portal_thread(subscribe_shortcut_signals);
+    }
+    return p.unavailable;
+}
+
+void bind_toggle(const Hotkey& hotkey, ToggleEvents events) {
+    auto& p = portal();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.toggle == hotkey) return;
+        p.toggle = hotkey;
+    }
+    on_portal_thread([hotkey, events = std::move(events)] {
+        portal().events = events;
+        open_session_and_bind(hotkey);
+    });
+}
+
+bool is_toggle(const Hotkey& hotkey) {
+    auto& p = portal();
+    std::lock_guard lock(p.mutex);
+    return p.toggle == hotkey;
+}
+
+std::optional<std::string> trigger_text(const Hotkey& hotkey) {
+    auto keysym = x11::keysym_for_code(hotkey.code);
+    if (!keysym) return std::nullopt;
+    const char* name = XKeysymToString(*keysym);
+    if (!name) return std::nullopt;
+    std::string text;
+    if (hotkey.modifiers & kModCtrl) text += "CTRL+";
+    if (hotkey.modifiers & kModAlt) text += "ALT+";
+    if (hotkey.modifiers & kModShift) text += "SHIFT+";
+    if (hotkey.modifiers & kModSuper) text += "LOGO+";
+    return text + name;
+}
+
+}  // namespace zeb::portal

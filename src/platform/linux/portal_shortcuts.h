@@ -1,0 +1,33 @@
+#pragma once
+
+// The toggle as a desktop-wide shortcut through the desktop's GlobalShortcuts portal, for Wayland
+// sessions, where X11 key grabs fire only while an X11 window has the focus.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/hotkeys.h"
+
+namespace zeb::portal {
+
+struct ToggleEvents {
+    // A press or release of the bound shortcut, on the portal's own thread.
+    std::function<void(const Hotkey&, KeyEvent)> on_event;
+    // The portal refused or failed the binding, in English; on the portal's own thread.
+    std::function<void(const std::string& why)> on_failed;
+};
+
+// Why the portal cannot be used; none when the session bus offers it. Asks the bus once, with
+// the application id registered first where the portal asks for one, then remembers.
+std::optional<std::string> unavailable();
+// Binds the hotkey as the toggle, with its keys as the preferred trigger. Binding the hotkey
+// that is bound already changes nothing; another one opens a new portal session for it.
+// Returns at once; the portal answers on its own thread.
+void bind_toggle(const Hotkey& hotkey, ToggleEvents events);
+// Whether the hotkey is the one handed to the portal.
+bool is_toggle(const Hotkey& hotkey);
+// "CTRL+ALT+d": the portal's trigger text for the hotkey; none for a key X11 cannot name.
+std::optional<std::string> trigger_text(const Hotkey& hotkey);
+
+}  // namespace zeb::portal

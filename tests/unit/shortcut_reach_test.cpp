@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/drawing.h"
+#include "host/host_start.h"
+#include "host/shortcut_registration.h"
+#include "host/tray_status.h"
+#include "host_fixture.h"
+
+namespace zeb {
+namespace {
+
+struct ShortcutReach : test::HostFixture {
+    static std::map<std::string, HotkeyReach> reaches() {
+        std::map<std::string, HotkeyReach> out;
+        fake::with_world([&](fake::World& w) { out = w.hotkey_reach; });
+        return out;
+    }
+    static std::string tooltip() {
+        std::string out;
+        fake::with_world([&](fake::World& w) { out = w.tray->tooltip; });
+        return out;
+    }
+};
+
+TEST_F(ShortcutReach, OnlyTheToggleMustReachTheWholeDesktop) {
+    set_draw(state, DrawState{true, "pen", "#ff3b30", true, 0.05});
+    const std::map<std::string, HotkeyReach> expected = {
+        {"3 KeyD", HotkeyReach::desktop},        {"0 KeyP", HotkeyReach::while_drawing},
+        {"0 KeyA", HotkeyReach::while_drawing},  {"0 KeyR", HotkeyReach::while_drawing},
+        {"0 KeyH", HotkeyReach::while_drawing},  {"0 KeyC", HotkeyReach::while_drawing},
+        {"0 Tab", HotkeyReach::while_drawing},   {"0 Equal", HotkeyReach::while_drawing},
+        {"0 Minus", HotkeyReach::while_drawing}, {"0 Escape", HotkeyReach::while_drawing},
+    };
+    EXPECT_EQ(reaches(), expected);
+}
+
+TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
+    {
+        std::lock_guard lock(state.keys->mutex);
+        state.keys->value["toggle"] = "Ctrl+Shift+KeyX";
+        state.keys->value["pen"] = "Ctrl+Alt+KeyD";
+    }
+    set_draw(state, DrawState{true, "pen", "#ff3b30", true, 0.05});
+    auto r = reaches();
+    EXPECT_EQ(r.at("6 KeyX"), HotkeyReach::desktop);
+    EXPECT_EQ(r.at("3 KeyD"), HotkeyReach::while_drawing);
+}
+
+TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
+    test::Pipe input;
+    std::thread reader;
+    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    EXPECT_EQ(tooltip(), "Quorvel Overlay");
+    fake::limit_hotkeys("no GlobalShortcuts portal on the session bus");
+    const std::string note =
+        "zkratka pro kreslení funguje jen, když má fokus okno X11 (plocha nenabízí globální "
+        "zkratky)";
+    EXPECT_EQ(tooltip(), "Quorvel Overlay\n" + note);
+    EXPECT_EQ(log_lines().back(),
+              "shortcuts work only while an X11 window has focus: no GlobalShortcuts portal on "
+              "the session bus");
+    set_status(state, true, "monitor DP-1 (1920×1080)");
+    EXPECT_EQ(tooltip(), "Quorvel Overlay – Kreslí na: monitor DP-1 (1920×1080)\n" + note);
+    set_status(state, false, "");
+    EXPECT_EQ(tooltip(), "Quorvel Overlay – \n" + note);
+    input.close_write();
+    reader.join();
+}
+
+}  // namespace
+}  // namespace zeb

@@ -1,0 +1,70 @@
+// A smoke test on a real Wayland compositor: weston with XWayland (tests/wayland/run.sh). The
+// program runs on XWayland: the overlay maps over the whole output and a remote stroke reaches
+// weston's composited output (read back with weston's screenshooter).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { geometry, hex, near, screenSize, start, waitFor, windowTitled } from "../e2e/harness.mjs";
+
+// The composited output as RGB pixels, through weston's screenshooter.
+function outputPixels() {
+  const dir = mkdtempSync(path.join(tmpdir(), "zeb-weston-shot-"));
+  execFileSync("weston-screenshooter", [], { cwd: dir, stdio: "ignore" });
+  const [file] = readdirSync(dir).filter((f) => f.endsWith(".png"));
+  const png = path.join(dir, file);
+  const width = Number(execFileSync("identify", ["-format", "%w", png], { encoding: "utf8" }));
+  const raw = execFileSync("convert", [png, "-depth", "8", "rgb:-"], { maxBuffer: 1 << 26 });
+  rmSync(dir, { recursive: true });
+  return { at: (x, y) => [...raw.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+}
+
+test("on weston with XWayland: the overlay covers the output and shows strokes in place", async (t) => {
+  assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
+  const { width, height } = screenSize();
+
+  const host = start();
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  host.send({
+    t: "share",
+    share: { w: width, h: height, surface: "monitor", label: "screen:9:0" },
+  });
+  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
+  assert.equal(status.ok, true, JSON.stringify(status));
+  const overlay = await windowTitled("Quorvel Overlay");
+  // Its size as asked. Where weston shows it is read from the output below: weston's window
+  // manager sometimes reports the window 32 pixels off the origin (a frame margin) while the
+  // kiosk shell shows it at the origin.
+  await waitFor(() => {
+    const g = geometry(overlay);
+    return g.viewable && g.width === width && g.height === height;
+  }, "the overlay as large as the output");
+
+  // A remote stroke across the middle, held (no end) so it stays.
+  const blue = hex("#2040ff");
+  // Above the middle: the kiosk shell centres the toolbar on the output. The stroke lies where
+  // the share's coordinates put it only if the overlay covers the output exactly.
+  const y = 0.3;
+  host.send({ t: "s", id: "w1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.1, y]] });
+  host.send({
+    t: "p",
+    id: "w1",
+    pts: [
+      [0.5, y],
+      [0.9, y],
+    ],
+  });
+  const onLine = [0.2, 0.5, 0.8].map((x) => [Math.round(width * x), Math.round(height * y)]);
+  let shot = null;
+  await waitFor(() => {
+    shot = outputPixels();
+    return onLine.every(([x, py]) => near(shot.at(x, py), blue));
+  }, "the stroke on weston's output").catch((e) => {
+    const seen = onLine.map(([x, py]) => shot?.at(x, py));
+    throw new Error(`${e.message}; seen on the line: ${JSON.stringify(seen)}`);
+  });
+  host.send({ t: "e", id: "w1" });
+});
