@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
 # under ThreadSanitizer, and under AddressSanitizer with UndefinedBehaviorSanitizer), a short run
 # of each fuzz target, the Linux platform tests, the page tests in headless Chromium, the
-# end-to-end tests of the real program under Xvfb and on a headless Wayland compositor, the install of its Debian package, and the
-# Windows build under Wine.
+# end-to-end tests of the real program under Xvfb and on a headless Wayland compositor, the
+# install of its Debian package, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
