@@ -15,7 +15,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/src/platform/linux/zeb-overlay");
+const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
 // The program as it runs by default, the program painting in software (ZEB_GPU=off), the floor.
 const programs = [
   ["zeb-overlay", overlay, {}],
