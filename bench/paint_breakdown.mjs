@@ -67,10 +67,11 @@ function watcher() {
   });
   let n = 0;
   return {
+    // Resolves once the watcher polls, with a promise of the time the pixel turned blue.
     arm: (x, y) =>
       new Promise((armed) => {
         const seen = new Promise(
-          (resolve) => (pending = { armed: () => armed(seen), seen: resolve }),
+          (resolve) => (pending = { armed: () => armed({ seen }), seen: resolve }),
         );
         child.stdin.write(`b${n++} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 3000\n`);
       }),
@@ -105,7 +106,7 @@ async function measure(env) {
   const rows = [];
   for (let n = 0; n < STROKES; n++) {
     const y = 0.1 + (0.8 * n) / STROKES;
-    const seen = await watch.arm(W * 0.5, H * y);
+    const { seen } = await watch.arm(W * 0.5, H * y);
     const t0 = now();
     run.send({
       t: "s",

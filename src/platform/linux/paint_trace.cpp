@@ -38,7 +38,8 @@ void write_step(const char* step, const char* label, double at_ms) {
     std::fprintf(stderr, "zeb-paint-trace %s %s %.3f\n", step, label, at_ms);
 }
 
-void on_page_step(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+void on_page_step(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
     JSCValue* step = jsc_value_object_get_property(message, "step");
     JSCValue* at = jsc_value_object_get_property(message, "at");
     char* name = jsc_value_to_string(step);
