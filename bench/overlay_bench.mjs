@@ -1,6 +1,7 @@
 // The real program as a user's screen sees it, as it runs by default, with the engine's own
-// accelerated rendering (ZEB_GPU=on) and painting in software (ZEB_GPU=off), beside the floor of the same display stack (a plain GTK/cairo window,
-// bench/floor_window), in one run on the current X display:
+// accelerated rendering (ZEB_GPU=on) and painting in software (ZEB_GPU=off), beside the floor of
+// the same display stack (a plain GTK/cairo window, bench/floor_window), in one run on the
+// current X display:
 //   - a stroke frame written -> its pixels on the screen (median, p99);
 //   - "p" frames streamed at 200/s for 10 s -> the frame that reaches a probe point -> its pixel
 //     (median, and the lag at the start against the end of the stream);
