@@ -18,18 +18,6 @@ bool developer_tools_wanted() {
 #endif
 }
 
-// Turns one of the engine's features on or off by its identifier; unknown ones are left alone.
-void set_feature(WebKitSettings* settings, const char* identifier, bool enabled) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
-            webkit_settings_set_feature_enabled(settings, feature, enabled);
-        }
-    }
-    webkit_feature_list_unref(features);
-}
-
 WebKitSettings* page_settings() {
     WebKitSettings* settings = webkit_settings_new();
     // Standard output is the native-messaging channel: console lines must never reach it.
@@ -45,11 +33,6 @@ WebKitSettings* page_settings() {
         case GpuUse::never:
             webkit_settings_set_hardware_acceleration_policy(
                 settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-            break;
-        case GpuUse::cpu_canvas:
-            // Both together: either alone leaves the full screen composited on every frame.
-            set_feature(settings, "CanvasUsesAcceleratedDrawing", false);
-            set_feature(settings, "UseDamagingInformationForCompositing", true);
             break;
         case GpuUse::engine_default:
             break;
