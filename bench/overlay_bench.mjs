@@ -1,6 +1,7 @@
-// The real program as a user's screen sees it, as it runs by default and painting in software
-// (ZEB_GPU=off), beside the floor of the same display stack (a plain GTK/cairo window,
-// bench/floor_window), in one run on the current X display:
+// The real program as a user's screen sees it, as it runs by default, with the engine's own
+// accelerated rendering (ZEB_GPU=on) and painting in software (ZEB_GPU=off), beside the floor of
+// the same display stack (a plain GTK/cairo window, bench/floor_window), in one run on the
+// current X display:
 //   - a stroke frame written -> its pixels on the screen (median, p99);
 //   - "p" frames streamed at 200/s for 10 s -> the frame that reaches a probe point -> its pixel
 //     (median, and the lag at the start against the end of the stream);
@@ -15,10 +16,12 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/src/platform/linux/zeb-overlay");
-// The program as it runs by default, the program painting in software (ZEB_GPU=off), the floor.
+const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
+// The program as it runs by default, with the web engine's own accelerated rendering
+// (ZEB_GPU=on), painting in software (ZEB_GPU=off), and the floor.
 const programs = [
   ["zeb-overlay", overlay, {}],
+  ["zeb-overlay, ZEB_GPU=on", overlay, { ZEB_GPU: "on" }],
   ["zeb-overlay, ZEB_GPU=off", overlay, { ZEB_GPU: "off" }],
   [
     "plain GTK/cairo window",

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/linux/loop_tasks.h"
+#include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
 #include "platform/shell.h"
 
@@ -48,6 +49,7 @@ int to_logical(double physical, int scale) {
 
 Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) {
+        gtk::paint_trace_step("eval", w.options.label);
         webkit_web_view_evaluate_javascript(w.view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/linux/loop_tasks.h"
+#include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
 #include "platform/shell.h"
 
@@ -71,6 +72,7 @@ WebKitWebView* new_web_view(const WindowOptions& options) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
                                               gtk::process_anchor(), "user-content-manager",
                                               manager, "settings", gtk::web_settings(), nullptr));
+    gtk::attach_paint_trace(manager, view, options.label);
     g_object_unref(manager);
     gtk::restrict_navigation(view);
     if (options.transparent) {

@@ -2,9 +2,10 @@
 
 // How the web views render. The web engine's own choice (its accelerated compositing) is the
 // default. Software painting ("off") reaches the screen several times sooner where there is no
-// GPU, but WebKitGTK 2.50 then blends each update over the view's kept copy of the page instead
-// of replacing it (WebKit bug 319864), so pixels that turn transparent, like the end of a fade,
-// stay on the screen. So it is only taken when the user asks for it.
+// GPU, but WebKitGTK 2.50 then paints each update of a transparent page over its previous frame
+// in the web process without clearing it first, so pixels that turn transparent or translucent,
+// like the end of a fade, stay on the screen; only a new view size gives it clean buffers. So it
+// is only taken when the user asks for it.
 
 #include <optional>
 #include <string>

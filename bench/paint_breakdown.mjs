@@ -1,0 +1,163 @@
+// Where the time of a stroke goes, from the frame written to its pixels on the screen, for the
+// real program as it runs by default and painting in software (ZEB_GPU=off), on the current X
+// display. The program runs with ZEB_PAINT_TRACE, which writes the time of each step to standard
+// error; the pixel is watched by bench/pixel_watch. Prints medians of each step's share.
+// Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
+const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
+const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+const BLUE = "2040ff";
+const STROKES = 20;
+const W = Number(process.env.BENCH_WIDTH);
+const H = Number(process.env.BENCH_HEIGHT);
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const now = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, as the trace
+
+function frame(message) {
+  const body = Buffer.from(JSON.stringify(message));
+  const prefix = Buffer.alloc(4);
+  prefix.writeUInt32LE(body.length);
+  return Buffer.concat([prefix, body]);
+}
+
+function launch(env) {
+  const child = spawn(overlay, [origin], {
+    stdio: ["pipe", "pipe", "pipe"],
+    env: { ...process.env, ...env, ZEB_PAINT_TRACE: "1" },
+  });
+  const run = { child, steps: [], out: "" };
+  child.stdout.on("data", (chunk) => (run.out += chunk.toString("latin1")));
+  let text = "";
+  child.stderr.on("data", (chunk) => {
+    text += chunk;
+    let nl;
+    while ((nl = text.indexOf("\n")) >= 0) {
+      const m = text.slice(0, nl).match(/^zeb-paint-trace (\S+) (\S+) ([\d.]+)$/);
+      text = text.slice(nl + 1);
+      if (m && m[2] === "overlay") run.steps.push({ step: m[1], at: Number(m[3]) });
+    }
+  });
+  run.send = (message) => child.stdin.write(frame(message));
+  run.until = async (test, timeoutMs) => {
+    for (const end = now() + timeoutMs; now() < end; await sleep(20)) if (test()) return true;
+    return false;
+  };
+  return run;
+}
+
+function watcher() {
+  const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
+  let text = "";
+  let pending = null;
+  child.stdout.on("data", (chunk) => {
+    text += chunk;
+    let nl;
+    while ((nl = text.indexOf("\n")) >= 0) {
+      const [a, b] = text.slice(0, nl).split(" ");
+      text = text.slice(nl + 1);
+      if (a === "armed") pending.armed();
+      else pending.seen(Number(b) < 0 ? null : Number(b));
+    }
+  });
+  let n = 0;
+  return {
+    // Resolves once the watcher polls, with a promise of the time the pixel turned blue.
+    arm: (x, y) =>
+      new Promise((armed) => {
+        const seen = new Promise(
+          (resolve) => (pending = { armed: () => armed({ seen }), seen: resolve }),
+        );
+        child.stdin.write(`b${n++} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 3000\n`);
+      }),
+    close: () => child.stdin.end(),
+  };
+}
+
+// The first step of each kind after t0; "draw" is the first paint after the page's frame.
+function stepsOf(steps, t0) {
+  const after = steps.filter((s) => s.at >= t0);
+  const first = (name, from) => after.find((s) => s.step === name && s.at >= from)?.at ?? null;
+  const evalAt = first("eval", t0);
+  const apply = evalAt === null ? null : first("apply", evalAt - 1);
+  const frameAt = apply === null ? null : first("frame", apply);
+  const draw = frameAt === null ? null : first("draw", frameAt);
+  return { evalAt, apply, frameAt, draw };
+}
+
+const median = (values) => {
+  const v = values.filter(Number.isFinite).sort((a, b) => a - b);
+  return v.length ? v[Math.ceil(v.length / 2) - 1] : NaN;
+};
+
+async function measure(env) {
+  const run = launch(env);
+  await run.until(() => run.out.includes('"hello"'), 20000);
+  await sleep(3000);
+  run.send({ t: "share", share: { w: W, h: H, surface: "monitor", label: "screen:-1:0" } });
+  await run.until(() => run.out.includes('"status"'), 20000);
+  await sleep(3000);
+  const watch = watcher();
+  const rows = [];
+  for (let n = 0; n < STROKES; n++) {
+    const y = 0.1 + (0.8 * n) / STROKES;
+    const { seen } = await watch.arm(W * 0.5, H * y);
+    const t0 = now();
+    run.send({
+      t: "s",
+      id: `k${n}`,
+      tool: "pen",
+      color: `#${BLUE}`,
+      w: 0.01,
+      pts: [
+        [0.3, y],
+        [0.7, y],
+      ],
+    });
+    run.send({ t: "e", id: `k${n}` });
+    const pixel = await seen;
+    await sleep(150);
+    rows.push({ t0, pixel, ...stepsOf(run.steps, t0) });
+  }
+  watch.close();
+  run.child.stdin.end();
+  const killer = setTimeout(() => run.child.kill("SIGKILL"), 5000);
+  await new Promise((resolve) => run.child.on("exit", resolve));
+  clearTimeout(killer);
+  const gap = (a, b) =>
+    median(rows.map((r) => (r[a] !== null && r[b] !== null ? r[b] - r[a] : NaN)));
+  return {
+    read: gap("t0", "evalAt"),
+    apply: gap("evalAt", "apply"),
+    frame: gap("apply", "frameAt"),
+    paint: gap("frameAt", "draw"),
+    screen: gap("draw", "pixel"),
+    total: gap("t0", "pixel"),
+    complete: rows.filter((r) => r.draw !== null && r.pixel !== null).length,
+  };
+}
+
+const fmt = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : "n/a");
+const results = [
+  ["zeb-overlay", await measure({})],
+  ["zeb-overlay, ZEB_GPU=off", await measure({ ZEB_GPU: "off" })],
+];
+console.log(`\n### Where a stroke's time goes, ${W}×${H} (medians of ${STROKES})\n`);
+console.log(`| step | ${results.map(([name]) => name).join(" | ")} |`);
+console.log(`|---|${results.map(() => "---").join("|")}|`);
+const line = (label, key) =>
+  console.log(`| ${label} | ${results.map(([, r]) => fmt(r[key])).join(" | ")} |`);
+line("frame written → the shell hands the script to the web view (host read, dispatch)", "read");
+line("→ the page's zebApply (script delivered to the web process)", "apply");
+line("→ the page's animation frame has drawn the canvas", "frame");
+line("→ the web view has painted into the window (web process paint, UI process)", "paint");
+line("→ the pixel on the screen (X server, compositing manager)", "screen");
+line("frame written → pixel", "total");
+console.log(
+  `\n(strokes with every step seen: ${results.map(([n, r]) => `${n} ${r.complete}/${STROKES}`).join(", ")})`,
+);
