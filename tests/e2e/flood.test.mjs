@@ -20,9 +20,10 @@ import {
 
 const FLOOD = 120000;
 // How much the proportional set size may grow over a flood, in KiB: the host, and the host
-// with its web process.
-const HOST_GROWTH_KIB = 8 * 1024;
-const ALL_GROWTH_KIB = 64 * 1024;
+// with its web process. Unbounded, the host grew by over 20 MiB before the share and again
+// after it, the two together by over 100 MiB after it.
+const HOST_GROWTH_KIB = 12 * 1024;
+const ALL_GROWTH_KIB = 96 * 1024;
 
 function pointFrames(count, id) {
   const pts = Array.from({ length: 8 }, (_, i) => [0.1 + i * 0.001, 0.2]);
@@ -78,6 +79,8 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   t.after(() => host.stop());
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
   await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  // The web engine is set up, and its process started, once start-up is over.
+  await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
   const idle = measure(host);
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));

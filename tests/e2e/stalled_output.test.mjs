@@ -104,9 +104,13 @@ test("a browser that stops reading never freezes drawing, shortcuts, Escape or t
 
   // Stalled again, with the output backed up: quit from the tray still ends the program.
   host.stall();
+  const registrations = toggles(host.log());
   for (let i = 0; i < shares; i++) host.send(share);
   host.send({ t: "config", keys: {} });
-  await waitFor(() => toggles(host.log()) === 3, "the reader past the stalled output again");
+  await waitFor(
+    () => toggles(host.log()) > registrations,
+    "the reader past the stalled output again",
+  );
   const pid = await host.pid();
   menu = await openMenu(icon);
   choose(menu, 2);

@@ -2,7 +2,8 @@
 """Runs the program with its standard output on a pipe of one page (4 KiB) and passes what it
 writes on to our own standard output, like a browser reading the native-messaging channel.
 SIGUSR1 stops the reading (a busy or hung browser), SIGUSR2 resumes it. SIGTERM is passed on to
-the program; we exit with its exit code once its output has been passed on."""
+the program and resumes the reading; we exit with its exit code once its output has been passed
+on."""
 import fcntl
 import os
 import select
@@ -33,7 +34,15 @@ def resume(*_):
 
 signal.signal(signal.SIGUSR1, stall)
 signal.signal(signal.SIGUSR2, resume)
-signal.signal(signal.SIGTERM, lambda *_: program.terminate())
+
+
+def terminate(*_):
+    # Reading again, so that the program's end is seen however it was stalled.
+    resume()
+    program.terminate()
+
+
+signal.signal(signal.SIGTERM, terminate)
 
 while True:
     if stalled:
