@@ -105,12 +105,17 @@ export function webProcesses(pid) {
   });
 }
 
-// A process's proportional set size in KiB (its share of the memory it maps); 0 once it is gone.
+// The proportional set size of a process's memory in KiB, by kind: anon (its heap and stacks),
+// shmem (memory shared with other processes, such as the pictures of the pages). Mapped files
+// (the libraries) are left out: their share moves with whatever other processes map them.
+// Zero once the process is gone.
 export function pss(pid) {
   try {
-    return Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m)[1]);
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const kib = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))[1]);
+    return { anon: kib("Pss_Anon"), shmem: kib("Pss_Shmem") };
   } catch {
-    return 0;
+    return { anon: 0, shmem: 0 };
   }
 }
 
