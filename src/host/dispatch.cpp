@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/page_calls.h"
+#include "host/page_recovery.h"
 #include "host/share.h"
 #include "host/shortcut_registration.h"
 #include "platform/shell.h"
@@ -69,7 +70,10 @@ void apply_config(const HostState& state, const nlohmann::json& message) {
         }
     }
     register_shortcuts(state);
-    if (auto it = message.find("labels"); it != message.end()) toolbar_show_key_labels(*it);
+    if (auto it = message.find("labels"); it != message.end()) {
+        remember_key_labels(state, *it);
+        toolbar_show_key_labels(*it);
+    }
 }
 
 void dispatch_message(const HostState& state, const nlohmann::json& message) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/page_calls.h"
+#include "host/page_recovery.h"
 #include "product.h"
 
 namespace zeb {
@@ -53,6 +54,7 @@ Failure ensure_overlay(const HostState& state) {
     o.width = 200;
     o.height = 200;
     o.on_page_loaded = overlay_page_load_handler(state);
+    o.on_page_lost = page_lost_handler(state);
     if (auto failure = shell_create_window(o)) return failure;
     (void)shell_set_ignore_cursor_events(kOverlayLabel, true);
     apply_native_styles(kOverlayLabel, state.capturable);

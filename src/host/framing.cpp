@@ -1,10 +1,12 @@
 #include "host/framing.h"
 
 #include <array>
-#include <mutex>
 #include <string>
 
 #include "host/json_text.h"
+#include "host/log.h"
+#include "host/out_writer.h"
+#include "platform/shell.h"
 
 namespace zeb {
 
@@ -24,20 +26,23 @@ bool read_exact(std::FILE* in, char* data, std::size_t n) {
 }  // namespace
 
 void send_message(const HostState& state, const nlohmann::json& message) {
-    std::lock_guard lock(state.out->mutex);
     auto serialized = try_json_text(message);
     if (!serialized || serialized->size() > UINT32_MAX) return;
     const std::string& body = *serialized;
-    std::FILE* out = state.out->file;
-    if (out == nullptr) return;
     auto n = static_cast<uint32_t>(body.size());
-    const std::array<unsigned char, 4> prefix{
-        static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF),
-        static_cast<unsigned char>((n >> 16) & 0xFF), static_cast<unsigned char>((n >> 24) & 0xFF)};
-    bool ok = std::fwrite(prefix.data(), 1, prefix.size(), out) == prefix.size() &&
-              std::fwrite(body.data(), 1, body.size(), out) == body.size() && std::fflush(out) == 0;
-    // The error is discarded; the next message starts afresh.
-    if (!ok) std::clearerr(out);
+    OutFrame frame;
+    frame.bytes.reserve(4 + body.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        frame.bytes.push_back(static_cast<char>((n >> shift) & 0xFF));
+    }
+    frame.bytes += body;
+    auto t = message.find("t");
+    frame.droppable = t != message.end() && *t == "p";
+    if (out_hand_over(state.out, std::move(frame)) == Handed::connection_dead) {
+        // An extension that has not read 16 MiB is gone: end as at the end of the input.
+        write_log("output: the browser has not read 16 MiB, ending the connection");
+        shell_exit(0);
+    }
 }
 
 std::optional<std::string> read_frame(std::FILE* in) {

@@ -16,8 +16,9 @@ namespace zeb {
 // The largest accepted incoming body, inclusive.
 inline constexpr uint32_t kMaxFrameBody = 16u * 1024u * 1024u;
 
-// Writes one frame to the extension with the `out` lock held for prefix, body and flush. A
-// message that cannot be serialized or written is dropped; nothing is reported.
+// Hands one frame to the output writer and returns at once (host/out_writer.h says what gives
+// way when the extension stops reading). A message that cannot be serialized or written is
+// dropped; nothing is reported.
 void send_message(const HostState& state, const nlohmann::json& message);
 
 // The body of the next frame; none when the input ends or fails first, or when the frame

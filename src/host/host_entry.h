@@ -25,6 +25,9 @@ struct HostHooks {
     std::function<void(const Hotkey&, KeyEvent)> on_shortcut;
     // The page commands cmd_stroke, cmd_set_draw, cmd_toolbar_layout and cmd_toolbar_drag.
     CommandHandler page_commands;
+    // Run once the event loop has ended, before the process exits: gives the output that is
+    // still queued (bye, a last status) a bounded moment to leave.
+    std::function<void()> finish;
 };
 
 // Takes the message channel, makes the host's state record and returns the hooks, which share

@@ -41,6 +41,7 @@ HostHooks host_hooks(const HostState& state, const HostIo& io) {
                                   const std::string& args_json) {
         return run_page_command_text(state, window_label, command, args_json);
     };
+    hooks.finish = [state] { (void)out_drain(*state.out, kOutExitDrain); };
     return hooks;
 }
 

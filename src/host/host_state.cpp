@@ -8,8 +8,7 @@ HostState make_host_state(std::FILE* out) {
     HostState state;
     state.pending = std::make_shared<Locked<PendingOverlay>>();
     state.share_generation = std::make_shared<std::atomic<uint64_t>>(0);
-    state.out = std::make_shared<OutWriter>();
-    state.out->file = out;
+    state.out = make_out_writer(out);
     state.capturable = system_env("ZEB_CAPTURABLE").has_value();
     state.status_item = std::make_shared<Locked<std::optional<TrayItemRef>>>();
     state.draw = std::make_shared<Locked<DrawState>>();
@@ -18,6 +17,7 @@ HostState make_host_state(std::FILE* out) {
     state.keys = std::make_shared<Locked<KeyMap>>();
     state.keys->value = default_key_map();
     state.registered = std::make_shared<Locked<RegisteredShortcuts>>();
+    state.recovery = std::make_shared<Locked<PageRecovery>>();
     state.followers = std::make_shared<Followers>();
     state.monitor_target = std::make_shared<Locked<std::optional<ScreenRect>>>();
     state.tooltip = std::make_shared<Locked<TrayTooltip>>();

@@ -6,15 +6,21 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/draw_state.h"
+#include "host/out_writer.h"
 #include "platform/desktop.h"
 
 namespace zeb {
@@ -26,16 +32,23 @@ struct Locked {
     T value{};
 };
 
-// Messages held for the overlay page until its first load.
+// Messages held for the overlay page until it has loaded. Bounded: a tab share, or a share whose
+// target is not found, can last the whole call while peers keep drawing. The oldest give way
+// first: the page's scene would have faded them out long before it showed them.
+inline constexpr std::size_t kPendingMaxMessages = 10000;
+inline constexpr std::size_t kPendingMaxBytes = std::size_t{4} << 20;
+
 struct PendingOverlay {
-    std::vector<std::string> queue;  // compact JSON texts, oldest first
+    std::deque<std::string> queue;  // compact JSON texts, oldest first
+    std::size_t queued_bytes = 0;
     bool ready = false;
 };
 
-// The writer towards the extension: the FILE* is only touched with the lock held.
-struct OutWriter {
-    std::mutex mutex;
-    std::FILE* file = nullptr;
+// Pages whose process ended and that have not loaded again, and the labels of the last "config"
+// message: a page that comes back is given its drawing state and labels again.
+struct PageRecovery {
+    std::set<std::string> reloading;  // window labels
+    std::optional<nlohmann::json> labels;
 };
 
 // A tray menu item, reached through the shell by the tray's id and the item's id.
@@ -70,6 +83,7 @@ struct HostState {
     bool selftest = false;
     std::shared_ptr<Locked<KeyMap>> keys;
     std::shared_ptr<Locked<RegisteredShortcuts>> registered;
+    std::shared_ptr<Locked<PageRecovery>> recovery;
     std::shared_ptr<Followers> followers;
     // The monitor the overlay lies on now; none while it follows a window or has no target.
     std::shared_ptr<Locked<std::optional<ScreenRect>>> monitor_target;

@@ -1,9 +1,10 @@
 #include "host/page_calls.h"
 
+#include <deque>
 #include <mutex>
-#include <vector>
 
 #include "host/json_text.h"
+#include "host/page_recovery.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -23,18 +24,32 @@ void push_to_overlay(const HostState& state, const nlohmann::json& message) {
     if (pending.ready) {
         // The shell fails the evaluation when the window is gone: the message is dropped.
         (void)shell_eval(kOverlayLabel, apply_script(text));
-    } else {
-        pending.queue.push_back(std::move(text));
+        return;
+    }
+    pending.queued_bytes += text.size();
+    pending.queue.push_back(std::move(text));
+    while (pending.queue.size() > kPendingMaxMessages || pending.queued_bytes > kPendingMaxBytes) {
+        pending.queued_bytes -= pending.queue.front().size();
+        pending.queue.pop_front();
     }
 }
 
 std::function<void(const std::string& label)> overlay_page_load_handler(const HostState& state) {
-    auto pending = state.pending;
-    return [pending](const std::string& label) {
+    return [state](const std::string& label) {
+        // A page that lost its process starts from scratch: its drawing state goes in first.
+        const bool came_back = page_came_back(state, label);
+        DrawState draw;
+        {
+            std::lock_guard lock(state.draw->mutex);
+            draw = state.draw->value;
+        }
+        auto& pending = state.pending;
         std::lock_guard lock(pending->mutex);
         pending->value.ready = true;
-        std::vector<std::string> queue;
+        if (came_back) overlay_show_draw_state(draw_state_json(draw));
+        std::deque<std::string> queue;
         queue.swap(pending->value.queue);
+        pending->value.queued_bytes = 0;
         for (const auto& text : queue) (void)shell_eval(label, apply_script(text));
     };
 }

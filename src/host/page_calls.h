@@ -16,11 +16,13 @@ inline constexpr const char* kOverlayLabel = "overlay";
 inline constexpr const char* kToolbarLabel = "toolbar";
 
 // Evaluates "window.zebApply(" + compact JSON + ")" in the overlay page once it has loaded;
-// queues the text until then. The `pending` lock is held throughout.
+// queues the text until then, the newest kPendingMaxMessages within kPendingMaxBytes. The
+// `pending` lock is held throughout.
 void push_to_overlay(const HostState& state, const nlohmann::json& message);
 
-// The overlay page-load handler: on the first finished load marks the overlay ready and delivers
-// the queue, oldest first, to the window that reported the load; later loads find it empty.
+// The overlay page-load handler: marks the overlay ready and delivers the queue, oldest first, to
+// the window that reported the load; later loads find it empty, unless the page lost its process
+// in between (host/page_recovery.h): then the drawing state goes in before the queue.
 std::function<void(const std::string& label)> overlay_page_load_handler(const HostState& state);
 
 // The drawing state (its compact JSON) for the overlay page, and for the toolbar page; the

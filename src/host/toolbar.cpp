@@ -4,6 +4,7 @@
 
 #include "host/floating_windows.h"
 #include "host/page_calls.h"
+#include "host/page_recovery.h"
 
 namespace zeb {
 
@@ -15,6 +16,8 @@ void place_toolbar(const HostState& state, const std::string& label, const Scree
         o.title = "ZEB Toolbar";
         o.width = 48;
         o.height = 48;
+        o.on_page_loaded = toolbar_page_load_handler(state);
+        o.on_page_lost = page_lost_handler(state);
         if (shell_has_window(kOverlayLabel)) o.owner = kOverlayLabel;
         if (shell_create_window(o)) return;  // silent: the next placement tries again
         apply_native_styles(kToolbarLabel, state.capturable);

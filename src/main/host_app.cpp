@@ -14,6 +14,7 @@ int run_host_app(const ShellConfig& config, const std::optional<DemoRequest>& de
         return EXIT_FAILURE;
     }
     auto exit_code = shell_run([&] { return hooks.start(demo); });
+    if (hooks.finish) hooks.finish();
     if (!exit_code) {
         err << "failed to start overlay: " << exit_code.error << "\n";
         return EXIT_FAILURE;

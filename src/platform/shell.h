@@ -55,6 +55,9 @@ struct WindowOptions {
     std::string init_script;           // run in the main frame before the page's scripts
     // Called on the event-loop thread each time the page has finished loading.
     std::function<void(const std::string& label)> on_page_loaded;
+    // Called on the event-loop thread when the page's process has ended (it crashed or was
+    // killed). The shell then loads the page again; on_page_loaded follows once it has.
+    std::function<void(const std::string& label)> on_page_lost;
 };
 
 struct PhysicalPosition {
@@ -104,6 +107,10 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready);
 void shell_exit(int code);
 // True on the event-loop thread.
 bool shell_on_loop_thread();
+// Waits while much work handed to the loop and the pages is still undone (queued changes,
+// scripts that the pages have not run yet), so that a producer is held back instead of piling
+// work up. Call with no lock held. Returns at once on the loop thread and once the loop has ended.
+void shell_wait_for_room();
 
 // Windows. Creation waits until the window exists, also when called off the loop thread.
 Failure shell_create_window(const WindowOptions& options);

@@ -2,7 +2,7 @@
 // temporary folder, the native-messaging frames in both directions, and looking at the X11
 // desktop the way a user would (xwininfo, xdotool, screenshots).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -29,13 +29,19 @@ export function frame(message) {
 }
 
 // Starts the program with its own TMPDIR (where its log goes) and pipes on every stream.
-// prepare(tmp), when given, runs before the start.
-export function start(args = [origin], extraEnv = {}, { prepare } = {}) {
+// prepare(tmp), when given, runs before the start. stallable puts a reader between the program
+// and us that can stop reading its output (stall(), resume()), as a hung browser would.
+export function start(args = [origin], extraEnv = {}, { prepare, stallable = false } = {}) {
   const tmp = mkdtempSync(path.join(tmpdir(), "zeb-e2e-"));
   prepare?.(tmp);
   const env = { ...process.env, TMPDIR: tmp, ...extraEnv };
   delete env.XDG_RUNTIME_DIR;
-  const child = spawn(program, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+  const child = stallable
+    ? spawn("python3", [path.join(root, "tests/e2e/stalling_reader.py"), program, ...args], {
+        env,
+        stdio: ["pipe", "pipe", "pipe"],
+      })
+    : spawn(program, args, { env, stdio: ["pipe", "pipe", "pipe"] });
   const run = { child, tmp, raw: Buffer.alloc(0), parsed: 0, frames: [], stderr: "" };
   run.exited = new Promise((resolve) =>
     child.on("exit", (code, signal) => resolve({ code, signal })),
@@ -62,11 +68,55 @@ export function start(args = [origin], extraEnv = {}, { prepare } = {}) {
     }
   };
   run.waitForLog = (pattern, what) => waitFor(() => pattern.test(run.log()), what);
+  // The program's own process id (the stalling reader runs it as its child).
+  run.pid = () =>
+    stallable ? waitFor(() => childrenOf(child.pid)[0], "the program started") : child.pid;
+  run.stall = () => child.kill("SIGUSR1");
+  run.resume = () => child.kill("SIGUSR2");
   run.stop = async () => {
     if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
     return run.exited;
   };
   return run;
+}
+
+// The process ids of a process's children.
+export function childrenOf(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, "utf8")
+        .split(" ")
+        .filter(Boolean)
+        .map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+// The web processes that render the program's pages.
+export function webProcesses(pid) {
+  return childrenOf(pid).filter((child) => {
+    try {
+      return readFileSync(`/proc/${child}/comm`, "utf8").startsWith("WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
+}
+
+// The proportional set size of a process's memory in KiB, by kind: anon (its heap and stacks),
+// shmem (memory shared with other processes, such as the pictures of the pages). Mapped files
+// (the libraries) are left out: their share moves with whatever other processes map them.
+// Zero once the process is gone.
+export function pss(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const kib = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, "m"))[1]);
+    return { anon: kib("Pss_Anon"), shmem: kib("Pss_Shmem") };
+  } catch {
+    return { anon: 0, shmem: 0 };
+  }
 }
 
 export function run(command, args) {

@@ -5,6 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { geometry, near, run, screenPixels, start, waitFor } from "./harness.mjs";
+import { choose, openMenu, shownWithClass, startTray } from "./tray_menu.mjs";
 
 const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
@@ -14,12 +15,6 @@ function tryRun(command, args) {
   } catch {
     return null;
   }
-}
-
-// Shown windows whose WM_CLASS instance is the name.
-function shownWithClass(name) {
-  const ids = (tryRun("xdotool", ["search", "--classname", `^${name}$`]) ?? "").split("\n");
-  return ids.filter((id) => id && geometry(id)?.viewable);
 }
 
 // How many pixels of the area are near the colour.
@@ -90,61 +85,8 @@ function menuLabels(pid) {
   return [];
 }
 
-// Opens the menu with a click on the icon; the menu's window on the screen.
-async function openMenu(icon) {
-  const g = geometry(icon);
-  run("xdotool", [
-    "mousemove",
-    String(g.x + Math.round(g.width / 2)),
-    String(g.y + Math.round(g.height / 2)),
-    "click",
-    "1",
-  ]);
-  const popup = () =>
-    shownWithClass("zeb-overlay").find((id) =>
-      /_NET_WM_WINDOW_TYPE_POPUP_MENU/.test(run("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"])),
-    );
-  return geometry(await waitFor(popup, "the tray menu open"));
-}
-
-// Clicks the item (0, 1, 2) of the open three-item menu.
-function choose(menu, item) {
-  run("xdotool", [
-    "mousemove",
-    String(menu.x + Math.round(menu.width / 2)),
-    String(menu.y + Math.round((menu.height * (2 * item + 1)) / 6)),
-    "click",
-    "1",
-  ]);
-}
-
 test("the tray icon shows the program, its menu follows the share, stops drawing and quits", async (t) => {
-  const tray = spawn(
-    "trayer",
-    [
-      "--edge",
-      "top",
-      "--align",
-      "right",
-      "--widthtype",
-      "pixel",
-      "--width",
-      "160",
-      "--heighttype",
-      "pixel",
-      "--height",
-      "32",
-      "--expand",
-      "false",
-      "--SetDockType",
-      "true",
-      "--SetPartialStrut",
-      "false",
-    ],
-    { stdio: "ignore" },
-  );
-  t.after(() => tray.kill());
-  const panel = geometry(await waitFor(() => shownWithClass("panel")[0], "the tray on the screen"));
+  const panel = await startTray(t);
   assert.equal(showsTheIcon(panel), false);
 
   const host = start();

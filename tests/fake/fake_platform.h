@@ -101,6 +101,8 @@ std::vector<std::string> scripts(const std::string& label);
 std::optional<Window> window(const std::string& label);
 // Reports that the window's page has finished loading, as the shell would.
 void finish_load(const std::string& label);
+// Reports that the window's page has lost its process, as the shell would before reloading it.
+void lose_page(const std::string& label);
 // Sends a page command from the window, as a page script would.
 CommandReply command(const std::string& label, const std::string& name, const nlohmann::json& args);
 // Presses (and releases) a registered shortcut.

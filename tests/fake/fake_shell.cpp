@@ -57,6 +57,9 @@ bool shell_on_loop_thread() {
     return true;
 }
 
+// The fake runs everything at once: there is never work waiting.
+void shell_wait_for_room() {}
+
 Failure shell_create_window(const WindowOptions& options) {
     record("create_window " + options.label);
     auto lock = lock_world();

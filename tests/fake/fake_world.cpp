@@ -66,6 +66,16 @@ void finish_load(const std::string& label) {
     if (handler) handler(label);
 }
 
+void lose_page(const std::string& label) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        auto it = the_world.windows.find(label);
+        if (it != the_world.windows.end()) handler = it->second.options.on_page_lost;
+    }
+    if (handler) handler(label);
+}
+
 CommandReply command(const std::string& label, const std::string& name,
                      const nlohmann::json& args) {
     CommandHandler handler;

@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -77,7 +78,7 @@ CommandReply handle_command(const std::string& label, const std::string& command
 }
 
 std::string host_output() {
-    std::lock_guard lock(host_state().out->mutex);
+    (void)out_drain(*host_state().out, std::chrono::seconds(5));
     std::FILE* out = host_state().out->file;
     std::fflush(out);
     std::rewind(out);

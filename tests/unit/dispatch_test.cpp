@@ -19,7 +19,8 @@ struct Dispatch : test::HostFixture {
 
     std::vector<std::string> queued() {
         std::lock_guard lock(state.pending->mutex);
-        return state.pending->value.queue;
+        const auto& queue = state.pending->value.queue;
+        return {queue.begin(), queue.end()};
     }
 };
 
@@ -54,6 +55,45 @@ TEST_F(Dispatch, OverlayMessagesQueueUntilTheFirstLoadThenGoStraightIn) {
     scripts.push_back(R"(window.zebApply({"t":"clear"}))");
     EXPECT_EQ(fake::scripts("overlay"), scripts);
     EXPECT_TRUE(queued().empty());
+}
+
+// Peers keep drawing while no overlay has loaded (a tab share, a target not found): the queue
+// keeps the newest messages within its count and its bytes, and delivers them in order.
+TEST_F(Dispatch, TheQueueBeforeTheOverlayKeepsTheNewestWithinItsBounds) {
+    struct Case {
+        int messages;
+        std::size_t padding;
+        std::size_t kept;  // by count; 0: bounded by bytes
+    };
+    for (const Case c : {Case{120000, 0, kPendingMaxMessages}, Case{20000, 1000, 0}}) {
+        SCOPED_TRACE(c.padding);
+        fake::reset();
+        state = make_host_state(out);
+        for (int i = 0; i < c.messages; ++i) {
+            push_to_overlay(state, {{"t", "p"}, {"id", std::string(c.padding, 'a')}, {"i", i}});
+        }
+        auto queue = queued();
+        std::size_t bytes = 0;
+        for (const auto& text : queue) bytes += text.size();
+        EXPECT_LE(bytes, kPendingMaxBytes);
+        if (c.kept > 0) {
+            EXPECT_EQ(queue.size(), c.kept);
+        } else {
+            // Bounded by bytes: one more message would have gone over.
+            EXPECT_GT(bytes + queue.front().size(), kPendingMaxBytes);
+        }
+        ASSERT_FALSE(queue.empty());
+        const int first = c.messages - static_cast<int>(queue.size());
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+            ASSERT_EQ(parse_body(queue[k])["i"], first + static_cast<int>(k));
+        }
+        ASSERT_FALSE(ensure_overlay(state));
+        fake::finish_load("overlay");
+        auto scripts = fake::scripts("overlay");
+        ASSERT_EQ(scripts.size(), queue.size());
+        EXPECT_EQ(scripts.front(), "window.zebApply(" + queue.front() + ")");
+        EXPECT_EQ(scripts.back(), "window.zebApply(" + queue.back() + ")");
+    }
 }
 
 TEST_F(Dispatch, ConcurrentPushesAndTheFirstLoadLoseNothing) {

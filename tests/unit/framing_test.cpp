@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -39,6 +40,12 @@ struct Reader : test::HostFixture {
         thread = std::thread([this] { run_reader(state, input.read); });
     }
 
+    // The frames written so far leave the writer, then the host's end of the pipe closes.
+    void close_output() {
+        EXPECT_TRUE(out_drain(*state.out, std::chrono::seconds(5)));
+        output.close_write();
+    }
+
     void write(const std::string& bytes) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), input.write), bytes.size());
         ASSERT_EQ(std::fflush(input.write), 0);
@@ -48,13 +55,14 @@ struct Reader : test::HostFixture {
     std::vector<std::string> finish() {
         input.close_write();
         thread.join();
-        output.close_write();
+        close_output();
         return test::read_all_frames(output.read);
     }
 
     std::vector<std::string> queued() {
         std::lock_guard lock(state.pending->mutex);
-        return state.pending->value.queue;
+        const auto& queue = state.pending->value.queue;
+        return {queue.begin(), queue.end()};
     }
 };
 
@@ -62,7 +70,7 @@ TEST_F(Reader, HelloComesFirstAsOneFrame) {
     start();
     input.close_write();
     thread.join();
-    output.close_write();
+    close_output();
     std::string bytes(64, '\0');
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), output.read));
     const std::string hello =
@@ -211,6 +219,7 @@ TEST_F(Sending, FailedWriteDropsTheMessageAndTheNextStartsAfresh) {
     HostState broken = make_host_state(pipe.write);
     pipe.close_read();
     send_message(broken, {{"t", "status"}, {"ok", true}, {"info", std::string(100000, 'x')}});
+    EXPECT_TRUE(out_drain(*broken.out, std::chrono::seconds(5)));
     EXPECT_FALSE(std::ferror(pipe.write));
     // A read-only stream: every write fails.
     std::ofstream(dir / "read-only") << "";
@@ -218,6 +227,7 @@ TEST_F(Sending, FailedWriteDropsTheMessageAndTheNextStartsAfresh) {
     ASSERT_NE(read_only, nullptr);
     HostState refused = make_host_state(read_only);
     send_message(refused, {{"t", "bye"}, {"reason", "user"}});
+    EXPECT_TRUE(out_drain(*refused.out, std::chrono::seconds(5)));
     EXPECT_FALSE(std::ferror(read_only));
     std::fclose(read_only);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -105,12 +106,14 @@ struct HostFixture : ::testing::Test {
     void TearDown() override {
         state.share_generation->fetch_add(1);
         join_followers(state);
+        (void)out_drain(*state.out, std::chrono::seconds(5));
         std::fclose(out);
         std::filesystem::remove_all(dir);
     }
 
     // Frame bodies written to the extension so far.
     std::vector<std::string> sent() {
+        EXPECT_TRUE(out_drain(*state.out, std::chrono::seconds(5)));
         std::fflush(out);
         std::rewind(out);
         auto bodies = read_all_frames(out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,7 @@ struct HostStart : test::HostFixture {
         if (thread.joinable()) thread.join();
         host.share_generation->fetch_add(1);
         join_followers(host);
+        (void)out_drain(*host.out, std::chrono::seconds(5));
         HostFixture::TearDown();
     }
 
@@ -59,6 +61,7 @@ struct HostStart : test::HostFixture {
     std::vector<std::string> finish() {
         input.close_write();
         if (thread.joinable()) thread.join();
+        EXPECT_TRUE(out_drain(*host.out, std::chrono::seconds(5)));
         output.close_write();
         return test::read_all_frames(output.read);
     }

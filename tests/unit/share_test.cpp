@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(Share, MonitorTargetCreatesPlacesAndShows) {
     {
         std::lock_guard lock(state.pending->mutex);
         EXPECT_EQ(state.pending->value.queue,
-                  std::vector<std::string>{R"({"ms":2500,"t":"debug"})"});
+                  std::deque<std::string>{R"({"ms":2500,"t":"debug"})"});
     }
     EXPECT_EQ(fake::window("toolbar")->options.owner, std::optional<std::string>("overlay"));
 

@@ -77,6 +77,7 @@ TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
     EXPECT_TRUE(o.all_workspaces);
     EXPECT_FALSE(o.owner);
     EXPECT_TRUE(o.on_page_loaded);
+    EXPECT_TRUE(o.on_page_lost);
     EXPECT_TRUE(overlay->ignore_cursor);
     EXPECT_TRUE(overlay->tool_window);
     EXPECT_TRUE(overlay->capture_excluded);
@@ -154,7 +155,9 @@ TEST_F(Toolbar, CreatedWithItsOptionsAndFallbacks) {
     EXPECT_FALSE(o.visible);
     EXPECT_TRUE(o.always_on_top);
     EXPECT_FALSE(o.focused);
-    EXPECT_FALSE(o.on_page_loaded);
+    // Only to restore a page that lost its process (page_recovery_test).
+    EXPECT_TRUE(o.on_page_loaded);
+    EXPECT_TRUE(o.on_page_lost);
     EXPECT_FALSE(toolbar->ignore_cursor);
     EXPECT_TRUE(toolbar->tool_window);
     EXPECT_EQ(toolbar->position.x, 16);    // scale 1.0

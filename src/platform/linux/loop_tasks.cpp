@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -12,14 +13,23 @@ namespace {
 
 // At most this many tasks run per dispatch, so a flood of scripts cannot starve drawing.
 constexpr int kTasksPerDispatch = 64;
+// wait_for_room lets a producer go on while queued tasks and outstanding work stay below this.
+constexpr std::size_t kMaxUndone = 256;
 
 struct LoopTasks {
     std::mutex mutex;
+    std::condition_variable room;
     std::deque<std::function<void()>> queue;
+    std::size_t outstanding = 0;
     bool scheduled = false;
     bool closed = false;
     std::thread::id loop_thread;
 };
+
+// With the mutex held.
+bool has_room(const LoopTasks& t) {
+    return t.closed || t.queue.size() + t.outstanding < kMaxUndone;
+}
 
 LoopTasks& tasks() {
     // Never destroyed: other threads may still use it while the process exits.
@@ -39,6 +49,7 @@ gboolean run_queued(gpointer) {
             }
             task = std::move(t.queue.front());
             t.queue.pop_front();
+            if (has_room(t)) t.room.notify_all();
         }
         task();
     }
@@ -79,6 +90,26 @@ void close_loop_tasks() {
         tasks().closed = true;
         dropped.swap(tasks().queue);
     }
+    tasks().room.notify_all();
+}
+
+void begin_outstanding() {
+    std::lock_guard lock(tasks().mutex);
+    ++tasks().outstanding;
+}
+
+void end_outstanding() {
+    auto& t = tasks();
+    std::lock_guard lock(t.mutex);
+    if (t.outstanding > 0) --t.outstanding;
+    if (has_room(t)) t.room.notify_all();
+}
+
+void wait_for_room() {
+    auto& t = tasks();
+    std::unique_lock lock(t.mutex);
+    if (t.loop_thread == std::this_thread::get_id()) return;
+    t.room.wait(lock, [&] { return has_room(t); });
 }
 
 }  // namespace zeb::gtk

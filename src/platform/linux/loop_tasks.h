@@ -1,7 +1,9 @@
 #pragma once
 
 // Hands work to the GTK event-loop thread. GTK is single-threaded: every shell operation runs
-// there. Work handed over from other threads runs in one FIFO, so it keeps call order.
+// there. Work handed over from other threads runs in one FIFO, so it keeps call order. Handing
+// over never waits; a producer that may flood the loop calls wait_for_room first, with no lock
+// held, so memory stays bounded by waiting, not by refusing work.
 
 #include <exception>
 #include <functional>
@@ -17,6 +19,14 @@ bool on_loop_thread();
 void post_to_loop(std::function<void()> task);
 // Drops the queued tasks and refuses new ones; their waiting callers get their fallback.
 void close_loop_tasks();
+
+// Work handed on from the loop that is not done yet (a script that a page has not run yet),
+// counted beside the queued tasks by wait_for_room.
+void begin_outstanding();
+void end_outstanding();
+// Waits while queued tasks and outstanding work together reach kMaxUndone; returns at once on
+// the loop thread (which would wait on itself) and once the loop tasks are closed.
+void wait_for_room();
 
 // Runs f on the loop thread and returns its result; fallback when the loop has ended first.
 template <class T>

@@ -101,4 +101,8 @@ bool shell_on_loop_thread() {
     return gtk::on_loop_thread();
 }
 
+void shell_wait_for_room() {
+    gtk::wait_for_room();
+}
+
 }  // namespace zeb

@@ -45,14 +45,27 @@ int to_logical(double physical, int scale) {
     return std::max(1, static_cast<int>(std::lround(physical / scale)));
 }
 
+// The page has run the script (or failed to, or its process ended): one less outstanding.
+void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+    gtk::end_outstanding();
+}
+
 }  // namespace
 
+// A script stays outstanding until its page has run it, so a page that runs scripts more slowly
+// than they come holds the producer back (shell_wait_for_room) instead of piling them up.
 Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) {
         gtk::paint_trace_step("eval", w.options.label);
+        gtk::begin_outstanding();
         webkit_web_view_evaluate_javascript(w.view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr);
+                                            nullptr, on_script_done, nullptr);
     });
 }
 

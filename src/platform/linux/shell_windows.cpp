@@ -110,6 +110,26 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (w->options.on_page_loaded) w->options.on_page_loaded(w->options.label);
 }
 
+// Loads the window's page again, once WebKit has finished with the process that ended.
+gboolean reload_page(gpointer data) {
+    auto* view = WEBKIT_WEB_VIEW(data);
+    for (auto& [label, w] : shell().windows) {
+        if (w->view != view) continue;
+        std::string uri = std::string(gtk::kPageOrigin) + w->options.page;
+        webkit_web_view_load_uri(view, uri.c_str());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The page's web process ended (a crash, or it was killed): the window stays and its page is
+// loaded anew in a new process, from an idle callback rather than inside the signal.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+    auto* w = static_cast<ShellWindow*>(data);
+    if (w->options.on_page_lost) w->options.on_page_lost(w->options.label);
+    g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(view), g_object_unref);
+}
+
 // The X server reports the window's geometry: requests it had processed when it sent the
 // report have their answer, whatever the window manager made of them.
 GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
@@ -158,6 +178,8 @@ Failure create_on_loop(const WindowOptions& options) {
     gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
     gtk_widget_show(GTK_WIDGET(record->view));
     g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
+    g_signal_connect(record->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     record.get());
     g_signal_connect(record->window, "destroy", G_CALLBACK(on_destroyed), record.get());
     gtk_widget_realize(GTK_WIDGET(record->window));
 

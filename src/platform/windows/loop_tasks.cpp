@@ -1,5 +1,6 @@
 #include "platform/windows/loop_tasks.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -11,9 +12,12 @@ namespace {
 constexpr UINT kRunTasks = WM_APP + 1;
 // At most this many tasks run per message, so a flood of work cannot starve input and painting.
 constexpr int kTasksPerMessage = 64;
+// wait_for_room lets a producer go on while fewer tasks than this are queued.
+constexpr std::size_t kMaxQueued = 256;
 
 struct LoopTasks {
     std::mutex mutex;
+    std::condition_variable room;
     std::deque<std::function<void()>> queue;
     bool scheduled = false;
     bool closed = false;
@@ -39,6 +43,7 @@ void run_queued() {
             }
             task = std::move(t.queue.front());
             t.queue.pop_front();
+            if (t.queue.size() < kMaxQueued) t.room.notify_all();
         }
         task();
     }
@@ -100,6 +105,14 @@ void close_loop_tasks() {
         tasks().closed = true;
         dropped.swap(tasks().queue);
     }
+    tasks().room.notify_all();
+}
+
+void wait_for_room() {
+    auto& t = tasks();
+    std::unique_lock lock(t.mutex);
+    if (t.loop_thread == std::this_thread::get_id()) return;
+    t.room.wait(lock, [&] { return t.closed || t.queue.size() < kMaxQueued; });
 }
 
 }  // namespace zeb::win32

@@ -20,6 +20,9 @@ bool on_loop_thread();
 void post_to_loop(std::function<void()> task);
 // Drops the queued tasks and refuses new ones; their waiting callers get their fallback.
 void close_loop_tasks();
+// Waits while kMaxQueued tasks are queued; returns at once on the loop thread and once the
+// loop tasks are closed.
+void wait_for_room();
 
 // Runs f on the loop thread and returns its result; fallback when the loop has ended first.
 template <class T>

@@ -72,4 +72,8 @@ bool shell_on_loop_thread() {
     return win32::on_loop_thread();
 }
 
+void shell_wait_for_room() {
+    win32::wait_for_room();
+}
+
 }  // namespace zeb

@@ -164,11 +164,16 @@ HRESULT report_load(const std::string& label, ICoreWebView2NavigationCompletedEv
     return S_OK;
 }
 
-// A page whose renderer ended is loaded again; its load is reported as any other.
-HRESULT recover(ICoreWebView2* view, ICoreWebView2ProcessFailedEventArgs* args) {
+// A page whose renderer ended is reported lost and loaded again; its load is reported as any
+// other.
+HRESULT recover(const std::string& label, ICoreWebView2* view,
+                ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) view->Reload();
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+    win32::ShellWindow* w = win32::find_window(label);
+    if (w && w->options.on_page_lost) w->options.on_page_lost(label);
+    view->Reload();
     return S_OK;
 }
 
@@ -223,8 +228,8 @@ void listen(ICoreWebView2* view, const std::string& label) {
                           }));
     register_callback(
         [&](auto* c) { return view->add_ProcessFailed(c, &token); },
-        ProcessFailed::make([](ICoreWebView2* v, ICoreWebView2ProcessFailedEventArgs* a) {
-            return recover(v, a);
+        ProcessFailed::make([label](ICoreWebView2* v, ICoreWebView2ProcessFailedEventArgs* a) {
+            return recover(label, v, a);
         }));
 }
 
