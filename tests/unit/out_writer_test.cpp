@@ -29,7 +29,9 @@ struct Stalled : test::HostFixture {
 
     void SetUp() override {
         HostFixture::SetUp();
+#ifdef SIGPIPE  // Windows has none: a write to a closed pipe fails there by itself
         std::signal(SIGPIPE, SIG_IGN);
+#endif
         stalled = make_host_state(pipe.write);
     }
 
