@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "host/json_text.h"
-#include "host/page_recovery.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -32,6 +31,11 @@ void push_to_overlay(const HostState& state, const nlohmann::json& message) {
         pending.queued_bytes -= pending.queue.front().size();
         pending.queue.pop_front();
     }
+}
+
+bool page_came_back(const HostState& state, const std::string& label) {
+    std::lock_guard lock(state.recovery->mutex);
+    return state.recovery->value.reloading.erase(label) > 0;
 }
 
 std::function<void(const std::string& label)> overlay_page_load_handler(const HostState& state) {

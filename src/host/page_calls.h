@@ -24,6 +24,8 @@ void push_to_overlay(const HostState& state, const nlohmann::json& message);
 // the window that reported the load; later loads find it empty, unless the page lost its process
 // in between (host/page_recovery.h): then the drawing state goes in before the queue.
 std::function<void(const std::string& label)> overlay_page_load_handler(const HostState& state);
+// True once, on the first finished load after the page lost its process.
+bool page_came_back(const HostState& state, const std::string& label);
 
 // The drawing state (its compact JSON) for the overlay page, and for the toolbar page; the
 // caller has checked that the window exists.

@@ -22,11 +22,6 @@ std::function<void(const std::string& label)> page_lost_handler(const HostState&
     };
 }
 
-bool page_came_back(const HostState& state, const std::string& label) {
-    std::lock_guard lock(state.recovery->mutex);
-    return state.recovery->value.reloading.erase(label) > 0;
-}
-
 void remember_key_labels(const HostState& state, const nlohmann::json& labels) {
     std::lock_guard lock(state.recovery->mutex);
     state.recovery->value.labels = labels;

@@ -16,8 +16,6 @@ namespace zeb {
 
 // The shell's on_page_lost for the overlay and the toolbar.
 std::function<void(const std::string& label)> page_lost_handler(const HostState& state);
-// True once, on the first finished load after the page was lost.
-bool page_came_back(const HostState& state, const std::string& label);
 // Keeps the labels of the last "config" message for a toolbar page that comes back.
 void remember_key_labels(const HostState& state, const nlohmann::json& labels);
 // The toolbar's page-load handler: after a loss, the drawing state and the last labels again.
