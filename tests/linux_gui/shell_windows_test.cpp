@@ -112,10 +112,11 @@ TEST(ShellWindows, GeometryIsInPhysicalPixels) {
         return desktop_window_frame(static_cast<int64_t>(*native)) ==
                std::optional<ScreenRect>(ScreenRect{123, 45, 300, 150});
     }));
-    auto position = shell_position("geometry");
-    ASSERT_TRUE(position);
-    EXPECT_EQ(position->x, 123);
-    EXPECT_EQ(position->y, 45);
+    // The toolkit learns the new place from the server's configure event, a little later.
+    EXPECT_TRUE(eventually([&] {
+        auto position = shell_position("geometry");
+        return position && position->x == 123 && position->y == 45;
+    }));
     size = shell_size("geometry");
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 300U);
