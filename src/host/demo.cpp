@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,11 +18,27 @@ void sleep_real(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+
+bool overlay_loading(const HostState& state) {
+    if (!shell_has_window(kOverlayLabel)) return false;
+    std::lock_guard lock(state.pending->mutex);
+    return !state.pending->value.ready;
+}
+
+}  // namespace
+
 void run_demo(const HostState& state, const std::optional<std::string>& label,
               const SleepFn& sleep) {
     ShareRequest request;
     request.label = label.value_or("screen:-1:0");
     handle_share(state, request);
+    // The strokes are timed to be seen before the exit: on a slow machine the overlay's first
+    // load can take longer than the whole demonstration, so it starts once the page is there.
+    for (int waited = 0; waited < kDemoLoadWaitMs && overlay_loading(state);
+         waited += kDemoLoadPollMs) {
+        sleep(kDemoLoadPollMs);
+    }
     push_to_overlay(state, {{"t", "debug"}, {"ms", 6000}});
     sleep(600);
     std::vector<nlohmann::json> points;

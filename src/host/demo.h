@@ -14,7 +14,12 @@ namespace zeb {
 using SleepFn = std::function<void(int milliseconds)>;
 void sleep_real(int milliseconds);
 
-// The demo thread's body: share, the demonstration strokes, then the exit request.
+// How long the demonstration waits for the overlay page's first load, and how often it looks.
+inline constexpr int kDemoLoadWaitMs = 30000;
+inline constexpr int kDemoLoadPollMs = 50;
+
+// The demo thread's body: share, the overlay's load (at most kDemoLoadWaitMs), the demonstration
+// strokes, then the exit request.
 void run_demo(const HostState& state, const std::optional<std::string>& label,
               const SleepFn& sleep = sleep_real);
 

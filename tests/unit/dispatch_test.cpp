@@ -230,14 +230,28 @@ TEST_F(Dispatch, SelftestOnlyWithTheFlagAndAnOverlay) {
     EXPECT_EQ(calls_with("eval").size(), 1u);
 }
 
+// The messages the overlay page has been given, without the call around each.
+std::vector<std::string> applied() {
+    std::vector<std::string> messages;
+    for (const auto& script : fake::scripts(kOverlayLabel)) {
+        const std::string call = "window.zebApply(";
+        if (script.starts_with(call))
+            messages.push_back(script.substr(call.size(), script.size() - call.size() - 1));
+    }
+    return messages;
+}
+
+// The page loads during the demonstration's first wait; the sequence plays once it is there.
 TEST_F(Dispatch, DemoPlaysItsSequenceThenExits) {
     add_monitor("DISPLAY1", 7, {0, 0, 1920, 1080}, true);
     std::vector<std::string> events;
     run_demo(state, std::nullopt, [&](int ms) {
         events.push_back("sleep " + std::to_string(ms) + " after " +
-                         std::to_string(state.pending->value.queue.size()));
+                         std::to_string(applied().size()));
+        if (events.size() == 3) fake::finish_load(kOverlayLabel);
     });
-    auto queue = queued();
+    EXPECT_TRUE(queued().empty());
+    auto queue = applied();
     ASSERT_EQ(queue.size(), 1u + 1u + 1u + 20u + 1u + 2u);
     EXPECT_EQ(queue[0], R"({"ms":2500,"t":"debug"})");  // from the share
     EXPECT_EQ(queue[1], R"({"ms":6000,"t":"debug"})");
@@ -269,7 +283,8 @@ TEST_F(Dispatch, DemoPlaysItsSequenceThenExits) {
         R"({"color":"#ffcc00","id":"demo2","pts":[[0.3,0.25],[0.7,0.75]],"t":"s","tool":"rect","w":0.006})");
     EXPECT_EQ(queue[25], R"({"id":"demo2","t":"e"})");
 
-    std::vector<std::string> expected_events = {"sleep 600 after 2"};
+    std::vector<std::string> expected_events = {"sleep 50 after 0", "sleep 50 after 0",
+                                                "sleep 50 after 0", "sleep 600 after 2"};
     for (int m = 0; m < 20; ++m)
         expected_events.push_back("sleep 25 after " + std::to_string(4 + m));
     expected_events.push_back("sleep 5500 after 26");
@@ -278,6 +293,19 @@ TEST_F(Dispatch, DemoPlaysItsSequenceThenExits) {
     EXPECT_EQ(fake::calls().back(), "exit 0");
     EXPECT_EQ(sent(), std::vector<std::string>{
                           R"x({"info":"monitor DISPLAY1 (1920×1080)","ok":true,"t":"status"})x"});
+}
+
+// A page that never loads holds the demonstration back for a bounded time only; its messages
+// are then queued as any others.
+TEST_F(Dispatch, DemoWaitsForTheOverlayOnlySoLong) {
+    add_monitor("DISPLAY1", 7, {0, 0, 1920, 1080}, true);
+    int waited = 0;
+    run_demo(state, std::nullopt, [&](int ms) {
+        if (ms == kDemoLoadPollMs) waited += ms;
+    });
+    EXPECT_EQ(waited, kDemoLoadWaitMs);
+    EXPECT_EQ(queued().size(), 26u);
+    EXPECT_EQ(calls_with("exit"), std::vector<std::string>{"exit 0"});
 }
 
 TEST_F(Dispatch, DemoSharesItsLabel) {
