@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.share_generation->fetch_add(1);
     zeb::join_followers(state);
 
-    const auto frames = output.frames();
+    const auto frames = output.frames(*state.out);
     zeb::fuzz::check(!frames.empty(), "the host says hello");
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto message = zeb::parse_body(frames[i]);

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto reply = hooks.page_commands(label, command, std::string(text));
 
     const auto args = zeb::parse_body(text);
-    const auto frames = output.frames();
+    const auto frames = output.frames(*state.out);
     if (!args.is_object()) {
         zeb::fuzz::check(!reply, "arguments that are not a readable object are refused");
     } else if (command == "cmd_stroke") {

@@ -1,14 +1,17 @@
 #pragma once
 
 // Shared by the fuzz targets: a failed property ends the run as a crash, and the host's output
-// is caught in memory and read back frame by frame.
+// is caught in a temporary file and read back frame by frame.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "host/out_writer.h"
 
 namespace zeb::fuzz {
 
@@ -19,23 +22,27 @@ inline void check(bool holds, const char* what) {
     std::abort();
 }
 
-// The host's output stream, kept in memory.
+// The host's output stream. A real file, not a memory stream: the writer makes its stream
+// unbuffered, which a memory stream does not survive.
 struct Output {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
+    std::FILE* file = std::tmpfile();
 
     Output() { check(file != nullptr, "the output stream opens"); }
-    ~Output() {
-        std::fclose(file);
-        std::free(data);
-    }
+    ~Output() { std::fclose(file); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // The bodies written so far; every frame must be whole, with nothing after the last.
-    std::vector<std::string> frames() {
-        std::fflush(file);
+    // The bodies written so far, once the writer has written them; every frame must be whole,
+    // with nothing after the last.
+    std::vector<std::string> frames(OutWriter& writer) {
+        check(out_drain(writer, std::chrono::seconds(5)), "the queued output is written");
+        const long end = std::ftell(file);
+        std::string written(static_cast<std::size_t>(end), '\0');
+        std::rewind(file);
+        check(std::fread(written.data(), 1, written.size(), file) == written.size(),
+              "the output reads back");
+        const char* data = written.data();
+        const std::size_t size = written.size();
         std::vector<std::string> bodies;
         std::size_t at = 0;
         while (at < size) {
