@@ -13,10 +13,18 @@
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import {
+  BLUE,
+  frame,
+  now,
+  origin,
+  overlay,
+  pixelWatcher,
+  root,
+  rowStroke,
+  sleep,
+} from "./bench_support.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
 // The program as it runs by default, with the web engine's own accelerated rendering
 // (ZEB_GPU=on), painting in software (ZEB_GPU=off), and the floor.
 const programs = [
@@ -29,14 +37,8 @@ const programs = [
     {},
   ],
 ];
-const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
-const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
-const BLUE = "2040ff";
 const STROKES = 40;
 const HELLO_RUNS = 10;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const now = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, as pixel_watch
 
 function percentile(values, p) {
   if (values.length === 0) return NaN;
@@ -120,12 +122,7 @@ function launch(program, env) {
     run.waiters = run.waiters.filter((w) => !w());
   });
   run.exited = new Promise((resolve) => child.on("exit", resolve));
-  run.send = (message) => {
-    const body = Buffer.from(JSON.stringify(message));
-    const prefix = Buffer.alloc(4);
-    prefix.writeUInt32LE(body.length);
-    child.stdin.write(Buffer.concat([prefix, body]));
-  };
+  run.send = (message) => child.stdin.write(frame(message));
   run.frame = (type, timeoutMs = 20000) =>
     new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`no ${type} frame`)), timeoutMs);
@@ -145,40 +142,6 @@ function launch(program, env) {
     return run.exited.then(() => clearTimeout(killer));
   };
   return run;
-}
-
-// The pixel watcher: arm(x, y, timeout) resolves once it is polling, with a promise of the
-// time at which the pixel turned blue (or null).
-function pixelWatcher() {
-  const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
-  const pending = new Map();
-  let next = 0;
-  let text = "";
-  child.stdout.on("data", (chunk) => {
-    text += chunk;
-    let nl;
-    while ((nl = text.indexOf("\n")) >= 0) {
-      const [a, b] = text.slice(0, nl).split(" ");
-      text = text.slice(nl + 1);
-      if (a === "armed") pending.get(b).armed();
-      else {
-        pending.get(a).seen(Number(b) < 0 ? null : Number(b));
-        pending.delete(a);
-      }
-    }
-  });
-  return {
-    arm(x, y, timeoutMs) {
-      const id = `w${next++}`;
-      return new Promise((armed) => {
-        const seen = new Promise((resolve) =>
-          pending.set(id, { armed: () => armed({ seen }), seen: resolve }),
-        );
-        child.stdin.write(`${id} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 ${timeoutMs}\n`);
-      });
-    },
-    close: () => child.stdin.end(),
-  };
 }
 
 async function startToHello(program, env) {
@@ -206,17 +169,7 @@ async function strokeLatency(run, watcher, W, H, onTwentieth) {
     const y = 0.08 + (0.84 * n) / STROKES;
     const { seen } = await watcher.arm(W * 0.5, H * y, 3000);
     const t0 = now();
-    run.send({
-      t: "s",
-      id: `b${n}`,
-      tool: "pen",
-      color: `#${BLUE}`,
-      w: 0.01,
-      pts: [
-        [0.3, y],
-        [0.7, y],
-      ],
-    });
+    run.send(rowStroke(`b${n}`, y));
     run.send({ t: "e", id: `b${n}` });
     const at = await seen;
     if (at !== null) times.push(at - t0);

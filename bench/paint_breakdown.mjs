@@ -4,27 +4,11 @@
 // error; the pixel is watched by bench/pixel_watch. Prints medians of each step's share.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
 import { spawn } from "node:child_process";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { frame, now, origin, overlay, pixelWatcher, rowStroke, sleep } from "./bench_support.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
-const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
-const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
-const BLUE = "2040ff";
 const STROKES = 20;
 const W = Number(process.env.BENCH_WIDTH);
 const H = Number(process.env.BENCH_HEIGHT);
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const now = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, as the trace
-
-function frame(message) {
-  const body = Buffer.from(JSON.stringify(message));
-  const prefix = Buffer.alloc(4);
-  prefix.writeUInt32LE(body.length);
-  return Buffer.concat([prefix, body]);
-}
 
 function launch(env) {
   const child = spawn(overlay, [origin], {
@@ -51,34 +35,6 @@ function launch(env) {
   return run;
 }
 
-function watcher() {
-  const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
-  let text = "";
-  let pending = null;
-  child.stdout.on("data", (chunk) => {
-    text += chunk;
-    let nl;
-    while ((nl = text.indexOf("\n")) >= 0) {
-      const [a, b] = text.slice(0, nl).split(" ");
-      text = text.slice(nl + 1);
-      if (a === "armed") pending.armed();
-      else pending.seen(Number(b) < 0 ? null : Number(b));
-    }
-  });
-  let n = 0;
-  return {
-    // Resolves once the watcher polls, with a promise of the time the pixel turned blue.
-    arm: (x, y) =>
-      new Promise((armed) => {
-        const seen = new Promise(
-          (resolve) => (pending = { armed: () => armed({ seen }), seen: resolve }),
-        );
-        child.stdin.write(`b${n++} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 3000\n`);
-      }),
-    close: () => child.stdin.end(),
-  };
-}
-
 // The first step of each kind after t0; "draw" is the first paint after the page's frame.
 function stepsOf(steps, t0) {
   const after = steps.filter((s) => s.at >= t0);
@@ -102,23 +58,13 @@ async function measure(env) {
   run.send({ t: "share", share: { w: W, h: H, surface: "monitor", label: "screen:-1:0" } });
   await run.until(() => run.out.includes('"status"'), 20000);
   await sleep(3000);
-  const watch = watcher();
+  const watch = pixelWatcher();
   const rows = [];
   for (let n = 0; n < STROKES; n++) {
     const y = 0.1 + (0.8 * n) / STROKES;
-    const { seen } = await watch.arm(W * 0.5, H * y);
+    const { seen } = await watch.arm(W * 0.5, H * y, 3000);
     const t0 = now();
-    run.send({
-      t: "s",
-      id: `k${n}`,
-      tool: "pen",
-      color: `#${BLUE}`,
-      w: 0.01,
-      pts: [
-        [0.3, y],
-        [0.7, y],
-      ],
-    });
+    run.send(rowStroke(`k${n}`, y));
     run.send({ t: "e", id: `k${n}` });
     const pixel = await seen;
     await sleep(150);

@@ -3,39 +3,24 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  areaFrameShows,
+  drawStates,
   geometry,
-  near,
+  hostReady,
   run,
-  screenPixels,
-  screenSize,
+  shareScreen,
   start,
   waitFor,
   windowTitled,
+  screenSize,
 } from "./harness.mjs";
-
-// The overlay page frames the shared area with a dashed line: blue for a while after a share,
-// red while drawing. Looked for along the top edge.
-function areaFrameShows(rgb) {
-  const strip = screenPixels(0, 1, 240, 3);
-  for (let j = 0; j < 3; j++) {
-    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
-  }
-  return false;
-}
-
-const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
 
 test("drawing with the shortcut, the mouse, the toolbar and a remapped key", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await hostReady(host);
+  await shareScreen(host);
   const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status", "the status frame");
   const overlay = await windowTitled("Quorvel Overlay");
   const toolbar = await windowTitled("ZEB Toolbar");
   await waitFor(

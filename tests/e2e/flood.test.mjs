@@ -8,14 +8,16 @@ import {
   frame,
   geometry,
   hex,
+  hostReady,
   near,
   pss,
   screenPixels,
-  screenSize,
+  shareScreen,
   start,
   waitFor,
   webProcesses,
   windowTitled,
+  screenSize,
 } from "./harness.mjs";
 
 const FLOOD = 120000;
@@ -74,20 +76,15 @@ async function flood(host, count, id) {
 test("a flood of pointer frames before and after a share keeps the memory bounded", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await hostReady(host);
   // The web engine is set up, and its process started, once start-up is over.
   await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
   const idle = measure(host);
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));
 
+  await shareScreen(host);
   const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status", "the status frame");
   const overlay = await windowTitled("Quorvel Overlay");
   await waitFor(() => geometry(overlay).viewable, "the overlay shown");
   // The overlay and the toolbar with their pages are the host's to keep: measured from here.

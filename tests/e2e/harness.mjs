@@ -196,3 +196,33 @@ export function near(rgb, expected, tolerance = 40) {
 export function hex(color) {
   return [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16));
 }
+
+// The overlay page frames the shared area with a dashed line: blue for a while after a share,
+// red while drawing. Looked for along the top edge.
+export function areaFrameShows(rgb) {
+  const strip = screenPixels(0, 1, 240, 3);
+  for (let j = 0; j < 3; j++) {
+    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
+  }
+  return false;
+}
+
+// The drawing flags the host logged, in order ("true", "false").
+export const drawStates = (log) =>
+  [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
+
+// The host has said hello and registered its toggle shortcut.
+export async function hostReady(host) {
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+}
+
+// The browser shares the whole screen; resolves with the host's status frame.
+export function shareScreen(host, what = "the status frame") {
+  const { width, height } = screenSize();
+  host.send({
+    t: "share",
+    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
+  });
+  return host.waitForFrame((f) => f.t === "status", what);
+}

@@ -3,27 +3,21 @@
 // reach the screen.
 import { test } from "node:test";
 import {
+  areaFrameShows,
+  drawStates,
   geometry,
   hex,
+  hostReady,
   near,
   run,
   screenPixels,
-  screenSize,
+  shareScreen,
   start,
   waitFor,
   webProcesses,
   windowTitled,
+  screenSize,
 } from "./harness.mjs";
-
-function areaFrameShows(rgb) {
-  const strip = screenPixels(0, 1, 240, 3);
-  for (let j = 0; j < 3; j++) {
-    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
-  }
-  return false;
-}
-
-const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
 
 function lineShows(x, y, color) {
   return near(screenPixels(x, y, 1, 1).at(0, 0), hex(color), 60);
@@ -32,14 +26,9 @@ function lineShows(x, y, color) {
 test("after its web process is killed the overlay draws again, still in drawing mode", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await hostReady(host);
+  await shareScreen(host);
   const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status", "the status frame");
   const overlay = await windowTitled("Quorvel Overlay");
   await waitFor(() => geometry(overlay).viewable, "the overlay shown");
   // A long diagnostic frame shows once the page has loaded, however long loading takes.

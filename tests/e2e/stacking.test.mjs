@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { geometry, run, screenSize, start, waitFor, windowTitled } from "./harness.mjs";
+import { geometry, hostReady, run, shareScreen, start, waitFor, windowTitled } from "./harness.mjs";
 
 const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
@@ -31,14 +31,8 @@ async function coverOverlay(other, overlay) {
 test("drawing on and off raises the overlay and keeps it above", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
-  const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status", "the status frame");
+  await hostReady(host);
+  await shareScreen(host);
   const overlay = await windowTitled("Quorvel Overlay");
   await waitFor(() => geometry(overlay).viewable && keptAbove(overlay), "the overlay shown on top");
 

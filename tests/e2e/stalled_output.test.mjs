@@ -8,10 +8,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import {
+  areaFrameShows,
+  drawStates,
   geometry,
-  near,
+  hostReady,
   run,
-  screenPixels,
   screenSize,
   start,
   waitFor,
@@ -19,15 +20,6 @@ import {
 } from "./harness.mjs";
 import { choose, openMenu, shownWithClass, startTray } from "./tray_menu.mjs";
 
-function areaFrameShows(rgb) {
-  const strip = screenPixels(0, 1, 240, 3);
-  for (let j = 0; j < 3; j++) {
-    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
-  }
-  return false;
-}
-
-const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
 const toggles = (log) => (log.match(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/g) ?? []).length;
 
 // True once the process has ended (gone, or a zombie that its parent has not reaped yet).
@@ -43,8 +35,7 @@ test("a browser that stops reading never freezes drawing, shortcuts, Escape or t
   await startTray(t);
   const host = start(undefined, {}, { stallable: true });
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await hostReady(host);
   const icon = await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
   const { width, height } = screenSize();
   const share = {

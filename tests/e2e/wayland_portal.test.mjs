@@ -8,13 +8,15 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import {
+  areaFrameShows,
+  drawStates,
   geometry,
   hex,
+  hostReady,
   near,
   pixel,
   root,
   run,
-  screenPixels,
   screenSize,
   start,
   waitFor,
@@ -22,7 +24,6 @@ import {
 } from "./harness.mjs";
 
 const template = path.join(root, "tests/wayland/global_shortcuts_portal.py");
-const drawStates = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].map((m) => m[1]);
 const limitLines = (log) => log.match(/shortcuts work only while an X11 window has focus/g) ?? [];
 
 // A session bus of the test's own, so the fake portal is seen by this program alone.
@@ -96,16 +97,6 @@ function bindings(address) {
   return [...text.matchAll(/\('([^']*)', '([^']*)', '([^']*)'\)/g)].map((m) => m.slice(1));
 }
 
-// The overlay page frames the shared area with a dashed line, red while drawing. Looked for
-// along the top edge.
-function areaFrameShows(rgb) {
-  const strip = screenPixels(0, 1, 240, 3);
-  for (let j = 0; j < 3; j++) {
-    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
-  }
-  return false;
-}
-
 function focusedWindow() {
   try {
     return run("xdotool", ["getwindowfocus"]).trim();
@@ -123,8 +114,7 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   await fakePortal(t, address);
   const host = startWayland(address);
   t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await hostReady(host);
   await waitFor(() => bindings(address).length === 1, "the toggle bound at the portal");
   const [firstSession, id, trigger] = bindings(address)[0];
   assert.equal(id, "toggle");
