@@ -10,9 +10,11 @@ import { run, start, waitFor } from "./harness.mjs";
 const LOG = "zeb-overlay.log";
 
 // Shares, switches drawing on and off with the toggle (each writes log lines), waits for what
-// the caller looks for, and stops the program through "stop".
-async function drawAndStop(host, seen = async () => {}) {
+// the caller looks for, and stops the program through "stop". Only a program that logs can say
+// when its toggle is registered: the caller waits for that in `ready`.
+async function drawAndStop(host, { ready = async () => {}, seen = async () => {} } = {}) {
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  await ready();
   host.send({ t: "config", keys: {} });
   host.send({ t: "share", share: { surface: "monitor", label: "screen:-1:0" } });
   await host.waitForFrame((f) => f.t === "status", "the status frame");
@@ -61,9 +63,12 @@ test("a file of another user at the log place gets no lines, even when anyone ma
 test("our own log file gets the lines as before", async (t) => {
   const host = start();
   t.after(() => host.stop());
-  const exited = await drawAndStop(host, () =>
-    waitFor(() => /set_draw DrawState \{ on: false/.test(host.log()), "the drawing lines"),
-  );
+  const exited = await drawAndStop(host, {
+    ready: () =>
+      host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered"),
+    seen: () =>
+      waitFor(() => /set_draw DrawState \{ on: false/.test(host.log()), "the drawing lines"),
+  });
   assert.deepEqual(exited, { code: 0, signal: null });
   assert.match(host.log(), /^\d+ \[\d+\] shortcut toggle = Ctrl\+Alt\+KeyD -> ok$/m);
 });
