@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxrandr-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth xcompmgr openbox xdotool x11-utils x11-xserver-utils imagemagick librsvg2-bin wmctrl
-  trayer weston xwayland python3-dbusmock
+  trayer weston mutter xwayland python3-dbusmock
   chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji debootstrap
 )
 # Node.js may come from elsewhere on a developer machine; only add Debian's when absent.
