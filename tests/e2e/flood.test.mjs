@@ -15,6 +15,7 @@ import {
   shareScreen,
   start,
   waitFor,
+  networkProcesses,
   webProcesses,
   windowTitled,
   screenSize,
@@ -77,8 +78,8 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   const host = start();
   t.after(() => host.stop());
   await hostReady(host);
-  // The web engine is set up, and its process started, once start-up is over.
-  await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
+  // The web engine is set up once start-up is over; its web process starts with the first page.
+  await waitFor(() => networkProcesses(host.child.pid).length > 0, "the web engine set up");
   const idle = measure(host);
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));
