@@ -43,6 +43,18 @@ function measure(host) {
   return { host: own.anon, hostShared: own.shmem, all: all("anon") + all("shmem") };
 }
 
+// measure() once the host's heap has held still for a second: the web engine goes on setting
+// itself up for a while after start-up.
+function settled(host) {
+  const heaps = [];
+  return waitFor(() => {
+    const now = measure(host);
+    heaps.push(now.host);
+    const last = heaps.slice(-10);
+    return last.length === 10 && Math.max(...last) - Math.min(...last) < 256 ? now : null;
+  }, "the host's heap settled");
+}
+
 // The largest figures of measure() seen while `work` runs.
 async function peakWhile(host, work) {
   const peak = { host: 0, hostShared: 0, all: 0 };
@@ -80,7 +92,7 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   await hostReady(host);
   // The web engine is set up once start-up is over; its web process starts with the first page.
   await waitFor(() => networkProcesses(host.child.pid).length > 0, "the web engine set up");
-  const idle = measure(host);
+  const idle = await settled(host);
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));
 
