@@ -15,7 +15,6 @@ import {
   shareScreen,
   start,
   waitFor,
-  networkProcesses,
   webProcesses,
   windowTitled,
   screenSize,
@@ -90,8 +89,8 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   const host = start();
   t.after(() => host.stop());
   await hostReady(host);
-  // The web engine is set up once start-up is over; its web process starts with the first page.
-  await waitFor(() => networkProcesses(host.child.pid).length > 0, "the web engine set up");
+  // The web engine is set up, and its web process started, once start-up is over.
+  await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
   const idle = await settled(host);
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));

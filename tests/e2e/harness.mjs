@@ -94,20 +94,16 @@ export function childrenOf(pid) {
   }
 }
 
-function childrenNamed(pid, prefix) {
+// The web processes that render the program's pages.
+export function webProcesses(pid) {
   return childrenOf(pid).filter((child) => {
     try {
-      return readFileSync(`/proc/${child}/comm`, "utf8").startsWith(prefix);
+      return readFileSync(`/proc/${child}/comm`, "utf8").startsWith("WebKitWebProces");
     } catch {
       return false;
     }
   });
 }
-
-// The web processes that render the program's pages.
-export const webProcesses = (pid) => childrenNamed(pid, "WebKitWebProces");
-// The web engine's network process, started with the engine.
-export const networkProcesses = (pid) => childrenNamed(pid, "WebKitNetworkPr");
 
 // The proportional set size of a process's memory in KiB, by kind: anon (its heap and stacks),
 // shmem (memory shared with other processes, such as the pictures of the pages). Mapped files

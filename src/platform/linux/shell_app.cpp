@@ -66,12 +66,12 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
                 g_main_loop_quit(shell().loop);
             } else {
                 // Once the start-up hook is done (the host has said hello), what the first
-                // window needs: its icons and the web engine's context.
+                // window needs: its icons and a running web process.
                 g_idle_add_full(
                     G_PRIORITY_LOW,
                     [](gpointer) -> gboolean {
                         gtk::install_default_icon();
-                        gtk::web_context();
+                        gtk::process_anchor();
                         return G_SOURCE_REMOVE;
                     },
                     nullptr, nullptr);

@@ -46,6 +46,7 @@ struct Shell {
     // The web engine, made on first use (see web_context()).
     WebKitWebContext* context = nullptr;
     WebKitSettings* settings = nullptr;
+    WebKitWebView* process_anchor = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> running = false;
     std::atomic<int> exit_code = 0;
@@ -75,10 +76,9 @@ void set_user_position(ShellWindow& w);
 // until after the start-up hook.
 WebKitWebContext* web_context();
 WebKitSettings* web_settings();
-// The view that a new window's view is related to, so that every page shares one web process
-// instead of one each: the view of an existing window; none for the first window, whose page
-// starts the process.
-WebKitWebView* process_relative();
+// A page-less view whose web process every window's view shares (views related to it): one
+// process for all pages instead of one each. Made on first use, which starts that process.
+WebKitWebView* process_anchor();
 // Developer tools and the context menu: only in a debug build started with ZEB_DEVTOOLS.
 bool developer_tools_enabled();
 

@@ -68,14 +68,10 @@ WebKitWebView* new_web_view(const WindowOptions& options) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     gtk::attach_command_channel(manager, options.label);
     if (!options.init_script.empty()) add_init_script(manager, options.init_script);
-    WebKitWebView* relative = gtk::process_relative();
-    auto* view =
-        WEBKIT_WEB_VIEW(relative ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", relative,
-                                                "user-content-manager", manager, "settings",
-                                                gtk::web_settings(), nullptr)
-                                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                gtk::web_context(), "user-content-manager", manager,
-                                                "settings", gtk::web_settings(), nullptr));
+    // Related to the anchor: every page shares its web process.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              gtk::process_anchor(), "user-content-manager",
+                                              manager, "settings", gtk::web_settings(), nullptr));
     gtk::attach_paint_trace(manager, view, options.label);
     g_object_unref(manager);
     gtk::restrict_navigation(view);

@@ -64,14 +64,18 @@ WebKitSettings* web_settings() {
     return s.settings;
 }
 
-// No page-less view starts the process ahead of the first window: in a process started that way
-// every later paint was slower (a remote stroke reached the screen in 115 ms instead of 80 ms on
-// a machine without a GPU), even once that view was gone.
-WebKitWebView* process_relative() {
-    for (const auto& [label, w] : shell().windows) {
-        if (w->view) return w->view;
+WebKitWebView* process_anchor() {
+    auto& s = shell();
+    if (!s.process_anchor) {
+        s.process_anchor =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
+                                         "settings", web_settings(), nullptr));
+        g_object_ref_sink(s.process_anchor);
+        restrict_navigation(s.process_anchor);
+        // An empty document of the pages' own origin starts the process the pages will use.
+        webkit_web_view_load_html(s.process_anchor, "", kPageOrigin);
     }
-    return nullptr;
+    return s.process_anchor;
 }
 
 }  // namespace zeb::gtk
