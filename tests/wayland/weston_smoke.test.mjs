@@ -43,6 +43,18 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
     return g.viewable && g.width === width && g.height === height;
   }, "the overlay as large as the output");
 
+  // The page shows the shared area's blue frame once it has loaded; the stroke goes after it, so
+  // that a slow first load (a busy machine, a new web process) is not taken for a lost stroke.
+  host.send({ t: "debug", ms: 60000 });
+  await waitFor(
+    () => {
+      const shot = outputPixels();
+      return [...Array(240).keys()].some((x) => near(shot.at(x, 2), [138, 180, 248], 50));
+    },
+    "the overlay page loaded (its blue frame)",
+    60000,
+  );
+
   // A remote stroke across the middle, held (no end) so it stays.
   const blue = hex("#2040ff");
   // Above the middle: the kiosk shell centres the toolbar on the output. The stroke lies where
