@@ -167,17 +167,14 @@ export function screenSize() {
   return { width, height };
 }
 
-// The RGB pixels of a screen area, read from the root window.
-export function screenPixels(x, y, width, height) {
-  const raw = execFileSync("import", [
-    "-window",
-    "root",
-    "-crop",
-    `${width}x${height}+${x}+${y}`,
-    "-depth",
-    "8",
-    "rgb:-",
-  ]);
+// The RGB pixels of a screen area, read from the root window (of another X server when
+// display names one).
+export function screenPixels(x, y, width, height, display = process.env.DISPLAY) {
+  const raw = execFileSync(
+    "import",
+    ["-window", "root", "-crop", `${width}x${height}+${x}+${y}`, "-depth", "8", "rgb:-"],
+    { env: { ...process.env, DISPLAY: display } },
+  );
   return {
     width,
     height,
@@ -185,8 +182,8 @@ export function screenPixels(x, y, width, height) {
   };
 }
 
-export function pixel(x, y) {
-  return screenPixels(x, y, 1, 1).at(0, 0);
+export function pixel(x, y, display = process.env.DISPLAY) {
+  return screenPixels(x, y, 1, 1, display).at(0, 0);
 }
 
 export function near(rgb, expected, tolerance = 40) {
@@ -198,11 +195,13 @@ export function hex(color) {
 }
 
 // The overlay page frames the shared area with a dashed line: blue for a while after a share,
-// red while drawing. Looked for along the top edge.
-export function areaFrameShows(rgb) {
-  const strip = screenPixels(0, 1, 240, 3);
-  for (let j = 0; j < 3; j++) {
-    for (let i = 0; i < 240; i++) if (near(strip.at(i, j), rgb, 50)) return true;
+// red while drawing. Looked for along the top edge of the screen, or of `shot` (at(x, y) in
+// screen coordinates) when given.
+export function areaFrameShows(rgb, shot = null) {
+  const at = shot ? shot.at : screenPixels(0, 1, 240, 3).at;
+  const top = shot ? 1 : 0;
+  for (let j = top; j < top + 3; j++) {
+    for (let i = 0; i < 240; i++) if (near(at(i, j), rgb, 50)) return true;
   }
   return false;
 }
@@ -217,12 +216,10 @@ export async function hostReady(host) {
   await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
 }
 
-// The browser shares the whole screen; resolves with the host's status frame.
-export function shareScreen(host, what = "the status frame") {
+// The browser shares the whole screen; resolves with the host's status frame. Under the
+// screen-cast portal of a Wayland session the label's id is a bare counter.
+export function shareScreen(host, label = "screen:-1:0") {
   const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  return host.waitForFrame((f) => f.t === "status", what);
+  host.send({ t: "share", share: { w: width, h: height, surface: "monitor", label } });
+  return host.waitForFrame((f) => f.t === "status", "the status frame");
 }

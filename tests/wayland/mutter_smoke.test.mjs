@@ -10,7 +10,9 @@ import {
   geometry,
   hex,
   near,
+  pixel,
   screenSize,
+  shareScreen,
   start,
   waitFor,
   windowTitled,
@@ -63,11 +65,7 @@ test("on mutter with XWayland: clicks pass through the overlay, drawing takes th
   const host = start();
   t.after(() => host.stop());
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:3:0" },
-  });
-  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
+  const status = await shareScreen(host, "screen:3:0");
   assert.equal(status.ok, true, JSON.stringify(status));
   const overlay = await windowTitled("Quorvel Overlay");
   await waitFor(() => {
@@ -82,14 +80,10 @@ test("on mutter with XWayland: clicks pass through the overlay, drawing takes th
   host.send({ t: "s", id: "m1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.1, 0.15]] });
   host.send({ t: "p", id: "m1", pts: [[0.9, 0.15]] });
   const [sx, sy] = [Math.round(width / 2), Math.round(height * 0.15)];
-  await waitFor(() => {
-    const raw = execFileSync(
-      "import",
-      ["-window", "root", "-crop", `1x1+${origin.x + sx}+${origin.y + sy}`, "-depth", "8", "rgb:-"],
-      { env: outer },
-    );
-    return near([...raw], blue);
-  }, "the stroke on mutter's output");
+  await waitFor(
+    () => near(pixel(origin.x + sx, origin.y + sy, outer.DISPLAY), blue),
+    "the stroke on mutter's output",
+  );
   await clickOnTarget(2, "a click through the overlay after it repainted");
 
   // The toolbar's pencil turns drawing on: the overlay takes a drag over the target as a stroke.

@@ -10,25 +10,9 @@
 # screenshooter (--debug).
 # Usage: tests/x11-session.sh tests/wayland/weston-session.sh COMMAND [ARG...]
 set -euo pipefail
+source "$(dirname "$0")/nested-compositor.sh"
+nested_prepare weston
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "weston-session: needs an X server around it (run inside tests/x11-session.sh)" >&2
-  exit 2
-fi
-
-work="$(mktemp -d)"
-chmod 700 "$work"
-weston_pid=""
-cleanup() {
-  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export OUTER_DISPLAY="$DISPLAY"
-export XDG_RUNTIME_DIR="$work"
-socket="zeb-weston-$$"
 # The kiosk shell: weston's desktop shell places XWayland toplevels itself (cascaded below its
 # panel) whatever position the window asks for; the kiosk shell keeps a window of the output's
 # size at the output's origin.
@@ -37,30 +21,13 @@ socket="zeb-weston-$$"
 read -r width height < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 weston --backend=x11-backend.so --use-pixman --fullscreen --width="$width" --height="$height" \
   --xwayland --debug --idle-time=0 --shell=kiosk-shell.so --socket="$socket" \
-  --log="$work/weston.log" >/dev/null 2>&1 &
-weston_pid=$!
+  --log="$compositor_log" >/dev/null 2>&1 &
+compositor_pid=$!
 
 # XWayland's display number is in the log once its socket listens; XWayland itself starts with
 # the first X11 client.
-display=""
-for _ in $(seq 100); do
-  display="$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" 2>/dev/null |
-    grep -o ':[0-9]*$' || true)"
-  [ -n "$display" ] && [ -S "$work/$socket" ] && break
-  sleep 0.1
-done
-if [ -z "$display" ] || ! kill -0 "$weston_pid" 2>/dev/null; then
-  cat "$work/weston.log" >&2 || true
-  echo "weston-session: weston with XWayland did not start" >&2
-  exit 1
-fi
+nested_wait_for_display 'xserver listening on display :[0-9]*' 100
+nested_fail_unless test -n "$display"
 export WAYLAND_DISPLAY="$socket" DISPLAY="$display"
 unset XDG_SESSION_TYPE
-echo "WESTON_SESSION_DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY" >&2
-
-set +e
-"$@"
-status=$?
-set -e
-if [ "$status" -ne 0 ]; then tail -n 40 "$work/weston.log" >&2 || true; fi
-exit "$status"
+nested_run "$@"

@@ -7,7 +7,17 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { geometry, hex, near, screenSize, start, waitFor, windowTitled } from "../e2e/harness.mjs";
+import {
+  areaFrameShows,
+  geometry,
+  hex,
+  near,
+  screenSize,
+  shareScreen,
+  start,
+  waitFor,
+  windowTitled,
+} from "../e2e/harness.mjs";
 
 // The composited output as RGB pixels, through weston's screenshooter.
 function outputPixels() {
@@ -28,11 +38,7 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   const host = start();
   t.after(() => host.stop());
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:9:0" },
-  });
-  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
+  const status = await shareScreen(host, "screen:9:0");
   assert.equal(status.ok, true, JSON.stringify(status));
   const overlay = await windowTitled("Quorvel Overlay");
   // Its size as asked. Where weston shows it is read from the output below: weston's window
@@ -47,10 +53,7 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   // that a slow first load (a busy machine, a new web process) is not taken for a lost stroke.
   host.send({ t: "debug", ms: 60000 });
   await waitFor(
-    () => {
-      const shot = outputPixels();
-      return [...Array(240).keys()].some((x) => near(shot.at(x, 2), [138, 180, 248], 50));
-    },
+    () => areaFrameShows([138, 180, 248], outputPixels()),
     "the overlay page loaded (its blue frame)",
     60000,
   );
