@@ -31,17 +31,22 @@ export function frame(message) {
 // Starts the program with its own TMPDIR (where its log goes) and pipes on every stream.
 // prepare(tmp), when given, runs before the start. stallable puts a reader between the program
 // and us that can stop reading its output (stall(), resume()), as a hung browser would.
-export function start(args = [origin], extraEnv = {}, { prepare, stallable = false } = {}) {
+// executable runs another copy of the program.
+export function start(
+  args = [origin],
+  extraEnv = {},
+  { prepare, stallable = false, executable = program } = {},
+) {
   const tmp = mkdtempSync(path.join(tmpdir(), "zeb-e2e-"));
   prepare?.(tmp);
   const env = { ...process.env, TMPDIR: tmp, ...extraEnv };
   delete env.XDG_RUNTIME_DIR;
   const child = stallable
-    ? spawn("python3", [path.join(root, "tests/e2e/stalling_reader.py"), program, ...args], {
+    ? spawn("python3", [path.join(root, "tests/e2e/stalling_reader.py"), executable, ...args], {
         env,
         stdio: ["pipe", "pipe", "pipe"],
       })
-    : spawn(program, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+    : spawn(executable, args, { env, stdio: ["pipe", "pipe", "pipe"] });
   const run = { child, tmp, raw: Buffer.alloc(0), parsed: 0, frames: [], stderr: "" };
   run.exited = new Promise((resolve) =>
     child.on("exit", (code, signal) => resolve({ code, signal })),

@@ -2,13 +2,18 @@
 // corner, the extension hears the outcome, and remote strokes appear on screen and fade.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import {
   geometry,
   hex,
   near,
   pixel,
+  program,
   run,
   screenSize,
+  shareScreen,
   start,
   waitFor,
   windowTitled,
@@ -84,4 +89,20 @@ test("remote strokes appear in their place and colour, then fade away", async (t
   host.send({ t: "e", id: "r1" });
   // The drawing holds 2 s after the last activity, then fades over 1.5 s.
   await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), before, 8)), "the fade");
+});
+
+test("a program whose web engine module is missing reports the share as failed and runs on", async (t) => {
+  // A copy of the program in a folder of its own finds no module beside it or in ../lib.
+  const copy = path.join(mkdtempSync(path.join(tmpdir(), "zeb-alone-")), "zeb-overlay");
+  copyFileSync(program, copy);
+  const host = start(undefined, {}, { executable: copy });
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+
+  const status = await shareScreen(host);
+  assert.equal(status.ok, false);
+  assert.match(status.info, /zeb-overlay-web\.so/);
+  assert.equal(host.child.exitCode, null, "the host still runs");
+  host.send({ t: "stop" });
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
 });

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/web_rendering.h"
+#include "platform/linux/web/web_rendering.h"
 
 namespace zeb::gui_test {
 namespace {

@@ -1,62 +1,11 @@
 #include "platform/linux/paint_trace.h"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace zeb::gtk {
-
-namespace {
-
-constexpr const char* kHandlerName = "zebPaintTrace";
-
-// Wraps the page's zebApply and its animation frames; times are the page's epoch milliseconds.
-// Only the first frame after an apply is reported: that is the one that drew it.
-constexpr const char* kPageScript = R"js((() => {
-  const post = (step) => window.webkit.messageHandlers.zebPaintTrace.postMessage(
-      {step, at: performance.timeOrigin + performance.now()});
-  let applied = false;
-  let apply;
-  Object.defineProperty(window, "zebApply", {
-    configurable: true,
-    get: () => apply,
-    set: (f) => {
-      apply = (msg) => { post("apply"); applied = true; return f(msg); };
-    },
-  });
-  const request = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => request((time) => {
-    callback(time);
-    if (applied) { applied = false; post("frame"); }
-  });
-})();)js";
-
-double monotonic_ms() {
-    return static_cast<double>(g_get_monotonic_time()) / 1000.0;
-}
-
-void write_step(const char* step, const char* label, double at_ms) {
-    std::fprintf(stderr, "zeb-paint-trace %s %s %.3f\n", step, label, at_ms);
-}
-
-void on_page_step(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    JSCValue* message = webkit_javascript_result_get_js_value(result);
-    JSCValue* step = jsc_value_object_get_property(message, "step");
-    JSCValue* at = jsc_value_object_get_property(message, "at");
-    char* name = jsc_value_to_string(step);
-    // The page's clock counts from the epoch; the difference of the two clocks now converts it.
-    double offset_ms = static_cast<double>(g_get_real_time() - g_get_monotonic_time()) / 1000.0;
-    write_step(name, static_cast<const char*>(data), jsc_value_to_double(at) - offset_ms);
-    g_free(name);
-    g_object_unref(at);
-    g_object_unref(step);
-}
-
-gboolean on_drawn(GtkWidget*, cairo_t*, gpointer data) {
-    write_step("draw", static_cast<const char*>(data), monotonic_ms());
-    return FALSE;
-}
-
-}  // namespace
 
 bool paint_trace_enabled() {
     static const bool enabled = std::getenv("ZEB_PAINT_TRACE") != nullptr;
@@ -64,24 +13,12 @@ bool paint_trace_enabled() {
 }
 
 void paint_trace_step(const char* step, const std::string& label) {
-    if (paint_trace_enabled()) write_step(step, label.c_str(), monotonic_ms());
+    paint_trace_step_at(step, label, static_cast<double>(g_get_monotonic_time()) / 1000.0);
 }
 
-void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
-                        const std::string& label) {
-    if (!paint_trace_enabled()) return;
-    auto free_label = [](gpointer data, GClosure*) { g_free(data); };
-    webkit_user_content_manager_register_script_message_handler(manager, kHandlerName);
-    std::string signal = std::string("script-message-received::") + kHandlerName;
-    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_page_step),
-                          g_strdup(label.c_str()), free_label, GConnectFlags{});
-    g_signal_connect_data(view, "draw", G_CALLBACK(on_drawn), g_strdup(label.c_str()), free_label,
-                          G_CONNECT_AFTER);
-    WebKitUserScript* script =
-        webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+void paint_trace_step_at(const char* step, const std::string& label, double at_ms) {
+    if (paint_trace_enabled())
+        std::fprintf(stderr, "zeb-paint-trace %s %s %.3f\n", step, label.c_str(), at_ms);
 }
 
 }  // namespace zeb::gtk

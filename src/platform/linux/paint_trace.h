@@ -9,8 +9,6 @@
 //   draw    the window's web view has painted into the window (the UI process's paint);
 // then the X server shows it. Without the switch nothing is attached and nothing is written.
 
-#include <webkit2/webkit2.h>
-
 #include <string>
 
 namespace zeb::gtk {
@@ -18,8 +16,7 @@ namespace zeb::gtk {
 bool paint_trace_enabled();
 // Writes one step now.
 void paint_trace_step(const char* step, const std::string& label);
-// Attaches the page-side steps and the paint step to a window's view, when the switch is on.
-void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
-                        const std::string& label);
+// Writes one step that happened at `at_ms`.
+void paint_trace_step_at(const char* step, const std::string& label, double at_ms);
 
 }  // namespace zeb::gtk

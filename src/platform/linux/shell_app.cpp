@@ -5,6 +5,7 @@
 
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -66,12 +67,13 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
                 g_main_loop_quit(shell().loop);
             } else {
                 // Once the start-up hook is done (the host has said hello), what the first
-                // window needs: its icons and a running web process.
+                // window needs: its icons, the web engine and a running web process. A failure
+                // to load the engine is reported by the first window that needs it.
                 g_idle_add_full(
                     G_PRIORITY_LOW,
                     [](gpointer) -> gboolean {
                         gtk::install_default_icon();
-                        gtk::process_anchor();
+                        gtk::web_engine();
                         return G_SOURCE_REMOVE;
                     },
                     nullptr, nullptr);

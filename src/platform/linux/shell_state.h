@@ -4,7 +4,6 @@
 // except those under `known_mutex`.
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <map>
@@ -30,7 +29,7 @@ struct Requested {
 struct ShellWindow {
     WindowOptions options;
     GtkWindow* window = nullptr;
-    WebKitWebView* view = nullptr;
+    GtkWidget* view = nullptr;  // the web view (web_engine.h)
     // A query answers with these while they are unanswered, so a read right after a change sees
     // the change; afterwards with the window's real geometry.
     std::optional<Requested<PhysicalPosition>> requested_position;
@@ -43,10 +42,6 @@ struct ShellWindow {
 struct Shell {
     ShellConfig config;
     CommandHandler command_handler;
-    // The web engine, made on first use (see web_context()).
-    WebKitWebContext* context = nullptr;
-    WebKitSettings* settings = nullptr;
-    WebKitWebView* process_anchor = nullptr;
     GMainLoop* loop = nullptr;
     std::atomic<bool> running = false;
     std::atomic<int> exit_code = 0;
@@ -70,27 +65,6 @@ unsigned long last_request_serial();
 void set_window_size(ShellWindow& w, int width, int height);
 // Tells the window manager that the window is placed by the program, not by the manager.
 void set_user_position(ShellWindow& w);
-
-// The web engine, made on the loop thread on first use: the context with the page scheme and the
-// settings that every view shares. Making it costs tens of milliseconds, so start-up leaves it
-// until after the start-up hook.
-WebKitWebContext* web_context();
-WebKitSettings* web_settings();
-// A page-less view whose web process every window's view shares (views related to it): one
-// process for all pages instead of one each. Made on first use, which starts that process.
-WebKitWebView* process_anchor();
-// Developer tools and the context menu: only in a debug build started with ZEB_DEVTOOLS.
-bool developer_tools_enabled();
-
-// The scheme of the embedded pages: "zeb://app/index.html".
-inline constexpr const char* kPageScheme = "zeb";
-inline constexpr const char* kPageOrigin = "zeb://app/";
-// Registers the page scheme on the context and the security rules that go with it.
-void register_page_scheme(WebKitWebContext* context);
-// Keeps the view inside the embedded pages.
-void restrict_navigation(WebKitWebView* view);
-// Registers the command channel on the content manager of the window's view.
-void attach_command_channel(WebKitUserContentManager* manager, const std::string& label);
 
 // Lets pointer input through the window to the windows below (true) or keeps it (false).
 void set_click_through(GtkWindow* window, bool through);

@@ -7,6 +7,7 @@
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -45,16 +46,6 @@ int to_logical(double physical, int scale) {
     return std::max(1, static_cast<int>(std::lround(physical / scale)));
 }
 
-// The page has run the script (or failed to, or its process ended): one less outstanding.
-void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) g_error_free(error);
-    gtk::end_outstanding();
-}
-
 }  // namespace
 
 // A script stays outstanding until its page has run it, so a page that runs scripts more slowly
@@ -63,9 +54,7 @@ Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) {
         gtk::paint_trace_step("eval", w.options.label);
         gtk::begin_outstanding();
-        webkit_web_view_evaluate_javascript(w.view, script.c_str(),
-                                            static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, on_script_done, nullptr);
+        gtk::loaded_web_engine().run_script(w.view, script, gtk::end_outstanding);
     });
 }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/linux/loop_tasks.h"
-#include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -56,33 +56,39 @@ int logical(double units) {
     return std::max(1, static_cast<int>(std::lround(units)));
 }
 
-void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+// Loads the window's page again, once the engine has finished with the process that ended.
+gboolean reload_page(gpointer data) {
+    auto* view = GTK_WIDGET(data);
+    for (auto& [label, w] : shell().windows) {
+        if (w->view == view) gtk::loaded_web_engine().load_page(view, w->options.page);
+    }
+    return G_SOURCE_REMOVE;
 }
 
-WebKitWebView* new_web_view(const WindowOptions& options) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    gtk::attach_command_channel(manager, options.label);
-    if (!options.init_script.empty()) add_init_script(manager, options.init_script);
-    // Related to the anchor: every page shares its web process.
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                              gtk::process_anchor(), "user-content-manager",
-                                              manager, "settings", gtk::web_settings(), nullptr));
-    gtk::attach_paint_trace(manager, view, options.label);
-    g_object_unref(manager);
-    gtk::restrict_navigation(view);
-    if (options.transparent) {
-        GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view, &clear);
-    }
-    if (!gtk::developer_tools_enabled()) {
-        g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
-    }
-    return view;
+// The view's callbacks report to the window's record, which lives as long as the view.
+gtk::WebViewSpec view_spec(ShellWindow* record) {
+    const WindowOptions& options = record->options;
+    gtk::WebViewSpec spec;
+    spec.label = options.label;
+    spec.init_script = options.init_script;
+    spec.transparent = options.transparent;
+    spec.on_loaded = [record] {
+        if (record->options.on_page_loaded) record->options.on_page_loaded(record->options.label);
+    };
+    // The window stays and its page is loaded anew in a new process, from an idle callback
+    // rather than inside the engine's signal.
+    spec.on_process_ended = [record] {
+        if (record->options.on_page_lost) record->options.on_page_lost(record->options.label);
+        g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(record->view),
+                        g_object_unref);
+    };
+    spec.on_command = [label = options.label](const std::string& command,
+                                              const std::string& args_json) {
+        const CommandHandler& handler = shell().command_handler;
+        if (!handler) return CommandReply::fail("no command handler");
+        return handler(label, command, args_json);
+    };
+    return spec;
 }
 
 void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* owner) {
@@ -102,32 +108,6 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
     if (o.all_workspaces) gtk_window_stick(window);
     if (owner) gtk_window_set_transient_for(window, owner);
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    auto* w = static_cast<ShellWindow*>(data);
-    if (w->options.on_page_loaded) w->options.on_page_loaded(w->options.label);
-}
-
-// Loads the window's page again, once WebKit has finished with the process that ended.
-gboolean reload_page(gpointer data) {
-    auto* view = WEBKIT_WEB_VIEW(data);
-    for (auto& [label, w] : shell().windows) {
-        if (w->view != view) continue;
-        std::string uri = std::string(gtk::kPageOrigin) + w->options.page;
-        webkit_web_view_load_uri(view, uri.c_str());
-    }
-    return G_SOURCE_REMOVE;
-}
-
-// The page's web process ended (a crash, or it was killed): the window stays and its page is
-// loaded anew in a new process, from an idle callback rather than inside the signal.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
-                               gpointer data) {
-    auto* w = static_cast<ShellWindow*>(data);
-    if (w->options.on_page_lost) w->options.on_page_lost(w->options.label);
-    g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(view), g_object_unref);
 }
 
 // The X server reports the window's geometry: requests it had processed when it sent the
@@ -168,26 +148,25 @@ Failure create_on_loop(const WindowOptions& options) {
         if (!o) return "no window labelled " + *options.owner;
         owner = o->window;
     }
+    auto engine = gtk::web_engine();
+    if (!engine) return engine.error;
+    const gtk::WebEngine& web = **engine.value;
     gtk::install_default_icon();
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
-    record->view = new_web_view(options);
+    record->view = web.new_view(view_spec(record.get()));
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(record->window, options, owner);
     gtk::set_window_size(*record, logical(options.width), logical(options.height));
-    gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
-    gtk_widget_show(GTK_WIDGET(record->view));
-    g_signal_connect(record->view, "load-changed", G_CALLBACK(on_load_changed), record.get());
-    g_signal_connect(record->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                     record.get());
+    gtk_container_add(GTK_CONTAINER(record->window), record->view);
+    gtk_widget_show(record->view);
     g_signal_connect(record->window, "destroy", G_CALLBACK(on_destroyed), record.get());
     gtk_widget_realize(GTK_WIDGET(record->window));
 
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(record->window));
     gdk_window_add_filter(gdk, on_x_event, record.get());
     NativeWindow native = GDK_WINDOW_XID(gdk);
-    std::string uri = std::string(gtk::kPageOrigin) + options.page;
-    webkit_web_view_load_uri(record->view, uri.c_str());
+    web.load_page(record->view, options.page);
     if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));
     {
         std::lock_guard lock(s.known_mutex);

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/shell_state.h"
+#include "platform/linux/web/web_state.h"
 
 namespace zeb::gtk {
 
@@ -31,7 +31,7 @@ std::string property_json(JSCValue* object, const char* name) {
 }
 
 // The command name is read here; the arguments go to the handler as the page's JSON text.
-CommandReply run_command(const std::string& label, JSCValue* message) {
+CommandReply run_command(const CommandAnswer& answer, JSCValue* message) {
     JSCValue* command =
         jsc_value_is_object(message) ? jsc_value_object_get_property(message, "command") : nullptr;
     char* name = command && jsc_value_is_string(command) ? jsc_value_to_string(command) : nullptr;
@@ -39,14 +39,12 @@ CommandReply run_command(const std::string& label, JSCValue* message) {
     if (!name) return CommandReply::fail("a command needs a name");
     std::string command_name = name;
     g_free(name);
-    const CommandHandler& handler = shell().command_handler;
-    if (!handler) return CommandReply::fail("no command handler");
-    return handler(label, command_name, property_json(message, "args"));
+    return answer(command_name, property_json(message, "args"));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-    CommandReply outcome = run_command(static_cast<const char*>(data), message);
+    CommandReply outcome = run_command(*static_cast<const CommandAnswer*>(data), message);
     if (!outcome) {
         webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
         return TRUE;
@@ -60,13 +58,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void attach_command_channel(WebKitUserContentManager* manager, const std::string& label) {
+void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_command) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                            nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
     g_signal_connect_data(
-        manager, signal.c_str(), G_CALLBACK(on_message), g_strdup(label.c_str()),
-        [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags{});
+        manager, signal.c_str(), G_CALLBACK(on_message), new CommandAnswer(std::move(on_command)),
+        [](gpointer data, GClosure*) { delete static_cast<CommandAnswer*>(data); },
+        GConnectFlags{});
     WebKitUserScript* bridge =
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/linux/shell_state.h"
+#include "platform/linux/web/web_state.h"
 
 namespace zeb::gtk {
 
@@ -19,7 +19,7 @@ void refuse(WebKitURISchemeRequest* request, const std::string& why) {
 
 void serve_request(WebKitURISchemeRequest* request, gpointer) {
     std::string path = webkit_uri_scheme_request_get_path(request);
-    auto& serve = shell().config.serve;
+    const PageServer& serve = web_state().serve;
     std::optional<ServedPage> page = serve ? serve(path) : std::nullopt;
     if (!page) {
         refuse(request, "no embedded page " + path);

@@ -1,4 +1,4 @@
-#include "platform/linux/web_rendering.h"
+#include "platform/linux/web/web_rendering.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,73 @@
+// The web engine behind every view: one context, one set of settings, one web process.
+
+#include <cstdlib>
+
+#include "platform/linux/web/web_rendering.h"
+#include "platform/linux/web/web_state.h"
+
+namespace zeb::gtk {
+
+namespace {
+
+// Developer tools only in a debug build, and only when asked for.
+bool developer_tools_wanted() {
+#ifdef NDEBUG
+    return false;
+#else
+    return std::getenv("ZEB_DEVTOOLS") != nullptr;
+#endif
+}
+
+WebKitSettings* page_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    // Standard output is the native-messaging channel: console lines must never reach it.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, developer_tools_wanted());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    switch (gpu_use()) {
+        case GpuUse::always:
+            webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+            break;
+        case GpuUse::never:
+            webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            break;
+        case GpuUse::engine_default:
+            break;
+    }
+    return settings;
+}
+
+}  // namespace
+
+WebState& web_state() {
+    // Never destroyed: views may outlive static destruction at exit.
+    static auto* instance = new WebState;
+    return *instance;
+}
+
+bool developer_tools_enabled() {
+    return developer_tools_wanted();
+}
+
+void start_engine(PageServer serve) {
+    auto& s = web_state();
+    s.serve = std::move(serve);
+    // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
+    s.context = webkit_web_context_new_ephemeral();
+    // The pages are few and local: no memory cache worth keeping.
+    webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_page_scheme(s.context);
+    s.settings = page_settings();
+
+    s.process_anchor = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context,
+                                                    "settings", s.settings, nullptr));
+    g_object_ref_sink(s.process_anchor);
+    restrict_navigation(s.process_anchor);
+    // An empty document of the pages' own origin starts the process the pages will use.
+    webkit_web_view_load_html(s.process_anchor, "", kPageOrigin);
+}
+
+}  // namespace zeb::gtk

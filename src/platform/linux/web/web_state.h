@@ -1,0 +1,47 @@
+#pragma once
+
+// The state of the web engine module, shared by its files; touched on the loop thread only.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/linux/web_engine.h"
+
+namespace zeb::gtk {
+
+struct WebState {
+    PageServer serve;
+    WebKitWebContext* context = nullptr;
+    WebKitSettings* settings = nullptr;
+    // A page-less view whose web process every window's view shares (views related to it): one
+    // process for all pages instead of one each.
+    WebKitWebView* process_anchor = nullptr;
+};
+
+WebState& web_state();
+
+// Makes the context, the settings and the process anchor, which starts the web process.
+void start_engine(PageServer serve);
+// Developer tools and the context menu: only in a debug build started with ZEB_DEVTOOLS.
+bool developer_tools_enabled();
+
+// The scheme of the embedded pages: "zeb://app/index.html".
+inline constexpr const char* kPageScheme = "zeb";
+inline constexpr const char* kPageOrigin = "zeb://app/";
+// Registers the page scheme on the context and the security rules that go with it.
+void register_page_scheme(WebKitWebContext* context);
+// Keeps the view inside the embedded pages.
+void restrict_navigation(WebKitWebView* view);
+// Registers the command channel on the content manager of a view, answered by `on_command`.
+void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_command);
+// With ZEB_PAINT_TRACE set, attaches the page-side steps and the paint step to a view.
+void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
+                        const std::string& label);
+
+// The module's calls.
+GtkWidget* new_view(const WebViewSpec& spec);
+void load_page(GtkWidget* view, const std::string& page);
+void run_script(GtkWidget* view, const std::string& script, void (*done)());
+
+}  // namespace zeb::gtk

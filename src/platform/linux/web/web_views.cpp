@@ -1,0 +1,83 @@
+// The views that show the pages: made with the window's scripts and command channel, given their
+// page, and handed scripts to run.
+
+#include "platform/linux/web/web_state.h"
+
+namespace zeb::gtk {
+
+namespace {
+
+void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+// The view's callbacks, kept as long as the view.
+struct ViewEvents {
+    std::function<void()> on_loaded;
+    std::function<void()> on_process_ended;
+};
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* events = static_cast<ViewEvents*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && events->on_loaded) events->on_loaded();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* events = static_cast<ViewEvents*>(data);
+    if (events->on_process_ended) events->on_process_ended();
+}
+
+void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+    reinterpret_cast<void (*)()>(data)();
+}
+
+}  // namespace
+
+GtkWidget* new_view(const WebViewSpec& spec) {
+    const auto& s = web_state();
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    attach_command_channel(manager, spec.on_command);
+    if (!spec.init_script.empty()) add_init_script(manager, spec.init_script);
+    // Related to the anchor: every page shares its web process.
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              s.process_anchor, "user-content-manager", manager,
+                                              "settings", s.settings, nullptr));
+    attach_paint_trace(manager, view, spec.label);
+    g_object_unref(manager);
+    restrict_navigation(view);
+    if (spec.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    if (!developer_tools_enabled()) {
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
+    }
+    auto* events = new ViewEvents{spec.on_loaded, spec.on_process_ended};
+    g_object_set_data_full(G_OBJECT(view), "zeb-view-events", events,
+                           [](gpointer data) { delete static_cast<ViewEvents*>(data); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), events);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), events);
+    return GTK_WIDGET(view);
+}
+
+void load_page(GtkWidget* view, const std::string& page) {
+    std::string uri = std::string(kPageOrigin) + page;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+}
+
+void run_script(GtkWidget* view, const std::string& script, void (*done)()) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, on_script_done, reinterpret_cast<gpointer>(done));
+}
+
+}  // namespace zeb::gtk

@@ -1,0 +1,59 @@
+#pragma once
+
+// The web engine's part of the shell. It lives in a module of its own (zeb-overlay-web.so) that
+// the shell loads once start-up is over: loading WebKitGTK and the libraries it needs takes over
+// 100 ms, which the program's start, and so its hello to the browser, would otherwise wait for.
+// The module's calls take and give GTK widgets only; every call runs on the loop thread.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/shell.h"
+
+namespace zeb::gtk {
+
+// The answer to a command that a page sent through window.__zebInvoke.
+using CommandAnswer =
+    std::function<CommandReply(const std::string& command, const std::string& args_json)>;
+
+// What a window's view is made with.
+struct WebViewSpec {
+    std::string label;
+    std::string init_script;  // run in the main frame before the page's scripts
+    bool transparent = false;
+    // Each time the page has finished loading.
+    std::function<void()> on_loaded;
+    // The page's web process has ended; the view stays, empty, until its page is loaded again.
+    std::function<void()> on_process_ended;
+    CommandAnswer on_command;
+};
+
+using PageServer = std::function<std::optional<ServedPage>(const std::string& path)>;
+
+struct WebEngine {
+    // Makes the engine that every view shares, with the embedded pages served by `serve`, and
+    // starts its web process ahead of the first page. Called once, before the other calls.
+    void (*start)(PageServer serve);
+    // A new view, not yet in a window and with no page.
+    GtkWidget* (*new_view)(const WebViewSpec& spec);
+    // Loads the embedded page ("index.html") into the view.
+    void (*load_page)(GtkWidget* view, const std::string& page);
+    // Hands the script to the view's page; `done` runs once the page has run it, failed to, or
+    // lost its process.
+    void (*run_script)(GtkWidget* view, const std::string& script, void (*done)());
+};
+
+// The module's one exported function; it returns the engine's calls.
+inline constexpr const char* kWebEngineEntry = "zeb_web_engine";
+using WebEngineEntry = const WebEngine* (*)();
+
+// The engine, loaded and started on the first call (on the loop thread); the error says why the
+// module could not be loaded.
+Expected<const WebEngine*> web_engine();
+// The engine once a window has been made, which loaded it.
+const WebEngine& loaded_web_engine();
+
+}  // namespace zeb::gtk
