@@ -66,29 +66,29 @@ gboolean reload_page(gpointer data) {
 }
 
 // The view's callbacks report to the window's record, which lives as long as the view.
-gtk::WebViewSpec view_spec(ShellWindow* record) {
+gtk::WebViewSetup view_setup(ShellWindow* record) {
     const WindowOptions& options = record->options;
-    gtk::WebViewSpec spec;
-    spec.label = options.label;
-    spec.init_script = options.init_script;
-    spec.transparent = options.transparent;
-    spec.on_loaded = [record] {
+    gtk::WebViewSetup setup;
+    setup.label = options.label;
+    setup.init_script = options.init_script;
+    setup.transparent = options.transparent;
+    setup.on_loaded = [record] {
         if (record->options.on_page_loaded) record->options.on_page_loaded(record->options.label);
     };
     // The window stays and its page is loaded anew in a new process, from an idle callback
     // rather than inside the engine's signal.
-    spec.on_process_ended = [record] {
+    setup.on_process_ended = [record] {
         if (record->options.on_page_lost) record->options.on_page_lost(record->options.label);
         g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(record->view),
                         g_object_unref);
     };
-    spec.on_command = [label = options.label](const std::string& command,
-                                              const std::string& args_json) {
+    setup.on_command = [label = options.label](const std::string& command,
+                                               const std::string& args_json) {
         const CommandHandler& handler = shell().command_handler;
         if (!handler) return CommandReply::fail("no command handler");
         return handler(label, command, args_json);
     };
-    return spec;
+    return setup;
 }
 
 void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* owner) {
@@ -154,7 +154,7 @@ Failure create_on_loop(const WindowOptions& options) {
     gtk::install_default_icon();
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
-    record->view = web.new_view(view_spec(record.get()));
+    record->view = web.new_view(view_setup(record.get()));
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(record->window, options, owner);
     gtk::set_window_size(*record, logical(options.width), logical(options.height));

@@ -20,7 +20,7 @@ using CommandAnswer =
     std::function<CommandReply(const std::string& command, const std::string& args_json)>;
 
 // What a window's view is made with.
-struct WebViewSpec {
+struct WebViewSetup {
     std::string label;
     std::string init_script;  // run in the main frame before the page's scripts
     bool transparent = false;
@@ -38,7 +38,7 @@ struct WebEngine {
     // starts its web process ahead of the first page. Called once, before the other calls.
     void (*start)(PageServer serve);
     // A new view, not yet in a window and with no page.
-    GtkWidget* (*new_view)(const WebViewSpec& spec);
+    GtkWidget* (*new_view)(const WebViewSetup& setup);
     // Loads the embedded page ("index.html") into the view.
     void (*load_page)(GtkWidget* view, const std::string& page);
     // Hands the script to the view's page; `done` runs once the page has run it, failed to, or

@@ -40,7 +40,7 @@ void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
                         const std::string& label);
 
 // The module's calls.
-GtkWidget* new_view(const WebViewSpec& spec);
+GtkWidget* new_view(const WebViewSetup& setup);
 void load_page(GtkWidget* view, const std::string& page);
 void run_script(GtkWidget* view, const std::string& script, void (*done)());
 

@@ -42,26 +42,26 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-GtkWidget* new_view(const WebViewSpec& spec) {
+GtkWidget* new_view(const WebViewSetup& setup) {
     const auto& s = web_state();
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    attach_command_channel(manager, spec.on_command);
-    if (!spec.init_script.empty()) add_init_script(manager, spec.init_script);
+    attach_command_channel(manager, setup.on_command);
+    if (!setup.init_script.empty()) add_init_script(manager, setup.init_script);
     // Related to the anchor: every page shares its web process.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
                                               s.process_anchor, "user-content-manager", manager,
                                               "settings", s.settings, nullptr));
-    attach_paint_trace(manager, view, spec.label);
+    attach_paint_trace(manager, view, setup.label);
     g_object_unref(manager);
     restrict_navigation(view);
-    if (spec.transparent) {
+    if (setup.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
     }
     if (!developer_tools_enabled()) {
         g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
     }
-    auto* events = new ViewEvents{spec.on_loaded, spec.on_process_ended};
+    auto* events = new ViewEvents{setup.on_loaded, setup.on_process_ended};
     g_object_set_data_full(G_OBJECT(view), "zeb-view-events", events,
                            [](gpointer data) { delete static_cast<ViewEvents*>(data); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), events);
