@@ -65,22 +65,28 @@ gboolean reload_page(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// The view's callbacks report to the window's record, which lives as long as the view.
-gtk::WebViewSetup view_setup(ShellWindow* record) {
-    const WindowOptions& options = record->options;
+// The window whose view it is; null once the window is gone.
+ShellWindow* window_of(const std::string& label, GtkWidget* view) {
+    ShellWindow* w = gtk::find_window(label);
+    return w && w->view == view ? w : nullptr;
+}
+
+gtk::WebViewSetup view_setup(const WindowOptions& options) {
     gtk::WebViewSetup setup;
     setup.label = options.label;
     setup.init_script = options.init_script;
     setup.transparent = options.transparent;
-    setup.on_loaded = [record] {
-        if (record->options.on_page_loaded) record->options.on_page_loaded(record->options.label);
+    setup.on_loaded = [label = options.label](GtkWidget* view) {
+        ShellWindow* w = window_of(label, view);
+        if (w && w->options.on_page_loaded) w->options.on_page_loaded(label);
     };
     // The window stays and its page is loaded anew in a new process, from an idle callback
     // rather than inside the engine's signal.
-    setup.on_process_ended = [record] {
-        if (record->options.on_page_lost) record->options.on_page_lost(record->options.label);
-        g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(record->view),
-                        g_object_unref);
+    setup.on_process_ended = [label = options.label](GtkWidget* view) {
+        ShellWindow* w = window_of(label, view);
+        if (!w) return;
+        if (w->options.on_page_lost) w->options.on_page_lost(label);
+        g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(view), g_object_unref);
     };
     setup.on_command = [label = options.label](const std::string& command,
                                                const std::string& args_json) {
@@ -154,7 +160,7 @@ Failure create_on_loop(const WindowOptions& options) {
     gtk::install_default_icon();
     auto record = std::make_unique<ShellWindow>();
     record->options = options;
-    record->view = web.new_view(view_setup(record.get()));
+    record->view = web.new_view(view_setup(options));
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     apply_window_options(record->window, options, owner);
     gtk::set_window_size(*record, logical(options.width), logical(options.height));

@@ -24,10 +24,10 @@ struct WebViewSetup {
     std::string label;
     std::string init_script;  // run in the main frame before the page's scripts
     bool transparent = false;
-    // Each time the page has finished loading.
-    std::function<void()> on_loaded;
+    // Each time the page has finished loading, with the view.
+    std::function<void(GtkWidget* view)> on_loaded;
     // The page's web process has ended; the view stays, empty, until its page is loaded again.
-    std::function<void()> on_process_ended;
+    std::function<void(GtkWidget* view)> on_process_ended;
     CommandAnswer on_command;
 };
 

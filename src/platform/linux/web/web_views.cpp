@@ -17,18 +17,19 @@ void add_init_script(WebKitUserContentManager* manager, const std::string& sourc
 
 // The view's callbacks, kept as long as the view.
 struct ViewEvents {
-    std::function<void()> on_loaded;
-    std::function<void()> on_process_ended;
+    std::function<void(GtkWidget*)> on_loaded;
+    std::function<void(GtkWidget*)> on_process_ended;
 };
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* events = static_cast<ViewEvents*>(data);
-    if (event == WEBKIT_LOAD_FINISHED && events->on_loaded) events->on_loaded();
+    if (event == WEBKIT_LOAD_FINISHED && events->on_loaded) events->on_loaded(GTK_WIDGET(view));
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
     auto* events = static_cast<ViewEvents*>(data);
-    if (events->on_process_ended) events->on_process_ended();
+    if (events->on_process_ended) events->on_process_ended(GTK_WIDGET(view));
 }
 
 void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
