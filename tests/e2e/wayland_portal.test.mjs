@@ -167,7 +167,8 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   run("xdotool", ["key", "Escape"]);
   await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off after Escape");
   await waitFor(() => focusedWindow() !== overlay, "the keyboard given back");
-  assert.equal(geometry(overlay).viewable, true, "the overlay stays on the screen");
+  // Given back by unmapping and mapping again: the window manager maps it again in its own time.
+  await waitFor(() => geometry(overlay).viewable, "the overlay back on the screen");
   assert.notEqual(before, overlay, "the overlay did not have the keyboard before drawing");
 
   // Turning drawing on and off re-registers the toggle, but the portal keeps its binding.
