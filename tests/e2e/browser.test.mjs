@@ -65,6 +65,11 @@ test("Chromium starts the registered host for an allowed extension and talks to 
     const worker =
       context.serviceWorkers()[0] ??
       (await context.waitForEvent("serviceworker", { timeout: 15000 }));
+    // The worker is announced when it starts, which may be before its script has run.
+    await waitFor(
+      () => worker.evaluate(() => typeof self.converse === "function"),
+      "the extension's script run",
+    );
     const share = {
       t: "share",
       share: { w: 1920, h: 1080, surface: "monitor", label: "screen:-1:0" },
