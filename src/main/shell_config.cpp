@@ -1,5 +1,7 @@
 #include "main/shell_config.h"
 
+#include <cstdlib>
+
 #include "main/page_server.h"
 #include "product.h"
 
@@ -11,6 +13,10 @@ ShellConfig shell_config(const EmbeddedPages& pages) {
     config.product_name = kProductName;
     config.version = kProductVersion;
     config.serve = [&pages](const std::string& path) { return serve_page(pages, path); };
+    // Developer tools only in a debug build, and only when asked for.
+#ifndef NDEBUG
+    config.developer_tools = std::getenv("ZEB_DEVTOOLS") != nullptr;
+#endif
     return config;
 }
 

@@ -33,6 +33,8 @@ struct ShellConfig {
     std::string version;
     // Answers a request for an embedded page by its path ("/index.html"); none for unknown paths.
     std::function<std::optional<ServedPage>(const std::string& path)> serve;
+    // The web views' developer tools and context menu.
+    bool developer_tools = false;
 };
 
 struct WindowOptions {

@@ -13,6 +13,7 @@ bool paint_trace_enabled() {
 }
 
 void paint_trace_step(const char* step, const std::string& label) {
+    if (!paint_trace_enabled()) return;
     paint_trace_step_at(step, label, static_cast<double>(g_get_monotonic_time()) / 1000.0);
 }
 

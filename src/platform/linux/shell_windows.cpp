@@ -154,7 +154,7 @@ Failure create_on_loop(const WindowOptions& options) {
         if (!o) return "no window labelled " + *options.owner;
         owner = o->window;
     }
-    auto engine = gtk::web_engine();
+    const auto& engine = gtk::web_engine();
     if (!engine) return engine.error;
     const gtk::WebEngine& web = **engine.value;
     gtk::install_default_icon();

@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "platform/shell.h"
@@ -31,12 +30,11 @@ struct WebViewSetup {
     CommandAnswer on_command;
 };
 
-using PageServer = std::function<std::optional<ServedPage>(const std::string& path)>;
-
 struct WebEngine {
-    // Makes the engine that every view shares, with the embedded pages served by `serve`, and
+    // Makes the engine that every view shares, with the embedded pages and developer tools of
+    // the configuration, and
     // starts its web process ahead of the first page. Called once, before the other calls.
-    void (*start)(PageServer serve);
+    void (*start)(const ShellConfig& config);
     // A new view, not yet in a window and with no page.
     GtkWidget* (*new_view)(const WebViewSetup& setup);
     // Loads the embedded page ("index.html") into the view.
@@ -52,7 +50,7 @@ using WebEngineEntry = const WebEngine* (*)();
 
 // The engine, loaded and started on the first call (on the loop thread); the error says why the
 // module could not be loaded.
-Expected<const WebEngine*> web_engine();
+const Expected<const WebEngine*>& web_engine();
 // The engine once a window has been made, which loaded it.
 const WebEngine& loaded_web_engine();
 

@@ -46,10 +46,10 @@ Expected<const WebEngine*> load_module() {
 
 }  // namespace
 
-Expected<const WebEngine*> web_engine() {
+const Expected<const WebEngine*>& web_engine() {
     static const Expected<const WebEngine*> engine = [] {
         auto loaded = load_module();
-        if (loaded) (*loaded.value)->start(shell().config.serve);
+        if (loaded) (*loaded.value)->start(shell().config);
         return loaded;
     }();
     return engine;

@@ -5,7 +5,6 @@
 
 #include <shlwapi.h>
 
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -102,14 +101,6 @@ std::string take_text(LPWSTR text) {
     return result;
 }
 
-bool developer_tools_wanted() {
-#ifdef NDEBUG
-    return false;
-#else
-    return std::getenv("ZEB_DEVTOOLS") != nullptr;
-#endif
-}
-
 void execute(ICoreWebView2* view, const std::string& script) {
     view->ExecuteScript(wide(script).c_str(), nullptr);
 }
@@ -190,7 +181,7 @@ void configure(ICoreWebView2Controller* controller, ICoreWebView2* view,
     ICoreWebView2Settings* settings = nullptr;
     if (SUCCEEDED(view->get_Settings(&settings))) {
         settings->put_AreDefaultContextMenusEnabled(FALSE);
-        settings->put_AreDevToolsEnabled(developer_tools_wanted());
+        settings->put_AreDevToolsEnabled(win32::shell().config.developer_tools);
         settings->put_IsStatusBarEnabled(FALSE);
         settings->put_IsZoomControlEnabled(FALSE);
         settings->Release();

@@ -66,11 +66,7 @@ void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_
         manager, signal.c_str(), G_CALLBACK(on_message), new CommandAnswer(std::move(on_command)),
         [](gpointer data, GClosure*) { delete static_cast<CommandAnswer*>(data); },
         GConnectFlags{});
-    WebKitUserScript* bridge =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, bridge);
-    webkit_user_script_unref(bridge);
+    add_document_start_script(manager, kBridgeScript);
 }
 
 }  // namespace zeb::gtk

@@ -60,11 +60,7 @@ void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
                           g_strdup(label.c_str()), free_label, GConnectFlags{});
     g_signal_connect_data(view, "draw", G_CALLBACK(on_drawn), g_strdup(label.c_str()), free_label,
                           G_CONNECT_AFTER);
-    WebKitUserScript* script =
-        webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    add_document_start_script(manager, kPageScript);
 }
 
 }  // namespace zeb::gtk

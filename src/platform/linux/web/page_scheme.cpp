@@ -19,7 +19,7 @@ void refuse(WebKitURISchemeRequest* request, const std::string& why) {
 
 void serve_request(WebKitURISchemeRequest* request, gpointer) {
     std::string path = webkit_uri_scheme_request_get_path(request);
-    const PageServer& serve = web_state().serve;
+    const auto& serve = web_state().config.serve;
     std::optional<ServedPage> page = serve ? serve(path) : std::nullopt;
     if (!page) {
         refuse(request, "no embedded page " + path);

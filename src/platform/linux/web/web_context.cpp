@@ -1,7 +1,5 @@
 // The web engine behind every view: one context, one set of settings, one web process.
 
-#include <cstdlib>
-
 #include "platform/linux/web/web_rendering.h"
 #include "platform/linux/web/web_state.h"
 
@@ -9,20 +7,11 @@ namespace zeb::gtk {
 
 namespace {
 
-// Developer tools only in a debug build, and only when asked for.
-bool developer_tools_wanted() {
-#ifdef NDEBUG
-    return false;
-#else
-    return std::getenv("ZEB_DEVTOOLS") != nullptr;
-#endif
-}
-
-WebKitSettings* page_settings() {
+WebKitSettings* page_settings(bool developer_tools) {
     WebKitSettings* settings = webkit_settings_new();
     // Standard output is the native-messaging channel: console lines must never reach it.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, developer_tools_wanted());
+    webkit_settings_set_enable_developer_extras(settings, developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     switch (gpu_use()) {
@@ -48,19 +37,15 @@ WebState& web_state() {
     return *instance;
 }
 
-bool developer_tools_enabled() {
-    return developer_tools_wanted();
-}
-
-void start_engine(PageServer serve) {
+void start_engine(const ShellConfig& config) {
     auto& s = web_state();
-    s.serve = std::move(serve);
+    s.config = config;
     // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
     s.context = webkit_web_context_new_ephemeral();
     // The pages are few and local: no memory cache worth keeping.
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(s.context);
-    s.settings = page_settings();
+    s.settings = page_settings(config.developer_tools);
 
     s.process_anchor = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context,
                                                     "settings", s.settings, nullptr));

@@ -11,7 +11,7 @@
 namespace zeb::gtk {
 
 struct WebState {
-    PageServer serve;
+    ShellConfig config;
     WebKitWebContext* context = nullptr;
     WebKitSettings* settings = nullptr;
     // A page-less view whose web process every window's view shares (views related to it): one
@@ -22,9 +22,7 @@ struct WebState {
 WebState& web_state();
 
 // Makes the context, the settings and the process anchor, which starts the web process.
-void start_engine(PageServer serve);
-// Developer tools and the context menu: only in a debug build started with ZEB_DEVTOOLS.
-bool developer_tools_enabled();
+void start_engine(const ShellConfig& config);
 
 // The scheme of the embedded pages: "zeb://app/index.html".
 inline constexpr const char* kPageScheme = "zeb";
@@ -33,6 +31,8 @@ inline constexpr const char* kPageOrigin = "zeb://app/";
 void register_page_scheme(WebKitWebContext* context);
 // Keeps the view inside the embedded pages.
 void restrict_navigation(WebKitWebView* view);
+// Adds a script that runs in the main frame before the page's own scripts.
+void add_document_start_script(WebKitUserContentManager* manager, const char* source);
 // Registers the command channel on the content manager of a view, answered by `on_command`.
 void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_command);
 // With ZEB_PAINT_TRACE set, attaches the page-side steps and the paint step to a view.

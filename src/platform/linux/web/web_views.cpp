@@ -7,14 +7,6 @@ namespace zeb::gtk {
 
 namespace {
 
-void add_init_script(WebKitUserContentManager* manager, const std::string& source) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-}
-
 // The view's callbacks, kept as long as the view.
 struct ViewEvents {
     std::function<void(GtkWidget*)> on_loaded;
@@ -43,11 +35,19 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+void add_document_start_script(WebKitUserContentManager* manager, const char* source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
 GtkWidget* new_view(const WebViewSetup& setup) {
     const auto& s = web_state();
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     attach_command_channel(manager, setup.on_command);
-    if (!setup.init_script.empty()) add_init_script(manager, setup.init_script);
+    if (!setup.init_script.empty()) add_document_start_script(manager, setup.init_script.c_str());
     // Related to the anchor: every page shares its web process.
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
                                               s.process_anchor, "user-content-manager", manager,
@@ -59,7 +59,7 @@ GtkWidget* new_view(const WebViewSetup& setup) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
     }
-    if (!developer_tools_enabled()) {
+    if (!s.config.developer_tools) {
         g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);
     }
     auto* events = new ViewEvents{setup.on_loaded, setup.on_process_ended};
