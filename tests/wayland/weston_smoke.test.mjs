@@ -31,6 +31,22 @@ function outputPixels() {
   return { at: (x, y) => [...raw.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
 }
 
+// Weston's views and their stacking, for a failure report (weston runs with --debug).
+function sceneGraph() {
+  try {
+    return execFileSync("timeout", ["2", "weston-debug", "scene-graph"], { encoding: "utf8" });
+  } catch (e) {
+    return String(e.stdout ?? e.message);
+  }
+}
+
+// The wait, with weston's scene graph added to its failure.
+function withScene(wait) {
+  return wait.catch((e) => {
+    throw new Error(`${e.message}\nweston's scene graph:\n${sceneGraph()}`);
+  });
+}
+
 test("on weston with XWayland: the overlay covers the output and shows strokes in place", async (t) => {
   assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
   const { width, height } = screenSize();
@@ -52,10 +68,12 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   // The page shows the shared area's blue frame once it has loaded; the stroke goes after it, so
   // that a slow first load (a busy machine, a new web process) is not taken for a lost stroke.
   host.send({ t: "debug", ms: 60000 });
-  await waitFor(
-    () => areaFrameShows([138, 180, 248], outputPixels()),
-    "the overlay page loaded (its blue frame)",
-    60000,
+  await withScene(
+    waitFor(
+      () => areaFrameShows([138, 180, 248], outputPixels()),
+      "the overlay page loaded (its blue frame)",
+      60000,
+    ),
   );
 
   // A remote stroke across the middle, held (no end) so it stays.
@@ -74,12 +92,14 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   });
   const onLine = [0.2, 0.5, 0.8].map((x) => [Math.round(width * x), Math.round(height * y)]);
   let shot = null;
-  await waitFor(() => {
-    shot = outputPixels();
-    return onLine.every(([x, py]) => near(shot.at(x, py), blue));
-  }, "the stroke on weston's output").catch((e) => {
-    const seen = onLine.map(([x, py]) => shot?.at(x, py));
-    throw new Error(`${e.message}; seen on the line: ${JSON.stringify(seen)}`);
-  });
+  await withScene(
+    waitFor(() => {
+      shot = outputPixels();
+      return onLine.every(([x, py]) => near(shot.at(x, py), blue));
+    }, "the stroke on weston's output").catch((e) => {
+      const seen = onLine.map(([x, py]) => shot?.at(x, py));
+      throw new Error(`${e.message}; seen on the line: ${JSON.stringify(seen)}`);
+    }),
+  );
   host.send({ t: "e", id: "w1" });
 });
