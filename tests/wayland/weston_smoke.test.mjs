@@ -1,6 +1,6 @@
 // A smoke test on a real Wayland compositor: weston with XWayland (tests/wayland/run.sh). The
-// program runs on XWayland: the overlay maps over the whole output and a remote stroke reaches
-// weston's composited output (read back with weston's screenshooter).
+// program runs on XWayland: the overlay maps as large as the output and a remote stroke reaches
+// weston's composited output in its place on the overlay (read back with weston's screenshooter).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -47,6 +47,19 @@ function withScene(wait) {
   });
 }
 
+// Where weston shows the overlay's content. Its view in the scene graph is XWayland's frame
+// window, whose margins lie evenly around the content. The kiosk shell centres that frame on the
+// output, and in some runs shows it 32 pixels further up and left (the content then starts at
+// -32, -32): where a window goes on Wayland is the compositor's choice, not the program's.
+function overlayOrigin(width, height) {
+  const view = sceneGraph().match(
+    /'Quorvel Overlay'.*\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)/,
+  );
+  if (!view) return null;
+  const [x0, y0, x1, y1] = view.slice(1, 5).map(Number);
+  return { x: x0 + (x1 - x0 - width) / 2, y: y0 + (y1 - y0 - height) / 2 };
+}
+
 test("on weston with XWayland: the overlay covers the output and shows strokes in place", async (t) => {
   assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
   const { width, height } = screenSize();
@@ -57,20 +70,26 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   const status = await shareScreen(host, "screen:9:0");
   assert.equal(status.ok, true, JSON.stringify(status));
   const overlay = await windowTitled("Quorvel Overlay");
-  // Its size as asked. Where weston shows it is read from the output below: weston's window
-  // manager sometimes reports the window 32 pixels off the origin (a frame margin) while the
-  // kiosk shell shows it at the origin.
+  // Its size as asked; where weston shows it is read from weston's scene graph.
   await waitFor(() => {
     const g = geometry(overlay);
     return g.viewable && g.width === width && g.height === height;
   }, "the overlay as large as the output");
+  const origin = await waitFor(() => overlayOrigin(width, height), "the overlay in weston's scene");
+  // The output's pixel at a point of the overlay.
+  const at = (shot, x, y) => shot.at(origin.x + x, origin.y + y);
 
   // The page shows the shared area's blue frame once it has loaded; the stroke goes after it, so
   // that a slow first load (a busy machine, a new web process) is not taken for a lost stroke.
+  // Its bottom edge is looked for, which stays on the output wherever the kiosk shell puts the
+  // overlay.
   host.send({ t: "debug", ms: 60000 });
   await withScene(
     waitFor(
-      () => areaFrameShows([138, 180, 248], outputPixels()),
+      () => {
+        const shot = outputPixels();
+        return areaFrameShows([138, 180, 248], { at: (x, y) => at(shot, 40 + x, height - y) });
+      },
       "the overlay page loaded (its blue frame)",
       60000,
     ),
@@ -79,7 +98,7 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   // A remote stroke across the middle, held (no end) so it stays.
   const blue = hex("#2040ff");
   // Above the middle: the kiosk shell centres the toolbar on the output. The stroke lies where
-  // the share's coordinates put it only if the overlay covers the output exactly.
+  // the share's coordinates put it only if the overlay's content is the output's size.
   const y = 0.3;
   host.send({ t: "s", id: "w1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.1, y]] });
   host.send({
@@ -95,9 +114,9 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   await withScene(
     waitFor(() => {
       shot = outputPixels();
-      return onLine.every(([x, py]) => near(shot.at(x, py), blue));
+      return onLine.every(([x, py]) => near(at(shot, x, py), blue));
     }, "the stroke on weston's output").catch((e) => {
-      const seen = onLine.map(([x, py]) => shot?.at(x, py));
+      const seen = onLine.map(([x, py]) => shot && at(shot, x, py));
       throw new Error(`${e.message}; seen on the line: ${JSON.stringify(seen)}`);
     }),
   );
