@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/hotkeys.h"
 
@@ -18,6 +19,16 @@ struct ToggleEvents {
     std::function<void(const std::string& why)> on_failed;
 };
 
+// Another shortcut of the portal session, with its own id and description.
+struct DesktopShortcut {
+    std::string id;
+    std::string description;
+    Hotkey hotkey;                   // the suggested keys
+    std::function<void()> on_press;  // on the loop thread
+};
+
+// Binds the shortcut beside the toggle in every portal session opened from now on.
+void add_shortcut(DesktopShortcut shortcut);
 // Why the portal cannot be used; none when the session bus offers it. Asks the bus once, with
 // the application id registered first where the portal asks for one, then remembers.
 std::optional<std::string> unavailable();
