@@ -95,6 +95,8 @@ test("the tray icon shows the program, its menu follows the share, stops drawing
   await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
   const icon = await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
   await waitFor(() => showsTheIcon(geometry(icon)), "the program's image in the tray");
+  // The tray is there, so nothing says it is missing.
+  assert.doesNotMatch(host.log(), /the tray icon cannot be shown/);
   assert.deepEqual(menuLabels(host.child.pid), [
     "Čekám na sdílení obrazovky",
     "Přestat kreslit (Esc)",
