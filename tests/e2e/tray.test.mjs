@@ -130,3 +130,16 @@ test("the tray icon shows the program, its menu follows the share, stops drawing
   assert.deepEqual(host.frames.at(-1), { t: "bye", reason: "user" });
   assert.equal(host.frames.filter((f) => f.t === "bye").length, 1);
 });
+
+test("a tray that goes away is logged", async (t) => {
+  const panel = await startTray(t);
+  const host = start();
+  t.after(() => host.stop());
+  await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
+  assert.doesNotMatch(host.log(), /the tray icon cannot be shown/);
+  panel.stop();
+  await host.waitForLog(
+    /the tray icon cannot be shown: no StatusNotifier watcher on the session bus and no XEmbed system tray \(_NET_SYSTEM_TRAY_S0\)/,
+    "the missing tray in the log",
+  );
+});
