@@ -1,6 +1,7 @@
 // A session bus of a test's own with stand-ins for the desktop's services on it: the
-// GlobalShortcuts portal (tests/wayland/global_shortcuts_portal.py) and a notification server
-// (python3-dbusmock's notification_daemon template), both run by Debian's python3-dbusmock.
+// GlobalShortcuts portal (tests/wayland/global_shortcuts_portal.py), a notification server
+// (python3-dbusmock's notification_daemon template) and a StatusNotifier watcher, all run by
+// Debian's python3-dbusmock.
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { root, waitFor } from "./harness.mjs";
@@ -36,21 +37,13 @@ export function busCall(address, dest, objectPath, method, ...args) {
   );
 }
 
-// Debian's python3 has python3-dbusmock; a python3 earlier on PATH may not.
-async function startMock(t, address, template, parameters, ready) {
-  const mock = spawn(
-    "/usr/bin/python3",
-    [
-      "-m",
-      "dbusmock",
-      "--session",
-      "--template",
-      template,
-      "--parameters",
-      JSON.stringify(parameters),
-    ],
-    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: "ignore" },
-  );
+// Debian's python3 has python3-dbusmock; a python3 earlier on PATH may not. `what`: the
+// template and its parameters, or a bus name, an object path and an interface.
+async function startMock(t, address, what, ready) {
+  const mock = spawn("/usr/bin/python3", ["-m", "dbusmock", "--session", ...what], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: "ignore",
+  });
   t.after(() => mock.kill());
   await waitFor(() => {
     try {
@@ -59,7 +52,7 @@ async function startMock(t, address, template, parameters, ready) {
     } catch {
       return false;
     }
-  }, `the ${template} mock on the bus`);
+  }, `the ${what[0]} mock on the bus`);
 }
 
 export function portalCall(address, method, ...args) {
@@ -73,8 +66,11 @@ export function portalCall(address, method, ...args) {
 }
 
 export function fakePortal(t, address, parameters = {}) {
-  return startMock(t, address, portalTemplate, parameters, () =>
-    portalCall(address, "GetBindings"),
+  return startMock(
+    t,
+    address,
+    ["--template", portalTemplate, "--parameters", JSON.stringify(parameters)],
+    () => portalCall(address, "GetBindings"),
   );
 }
 
@@ -92,8 +88,11 @@ export function notificationCall(address, method, ...args) {
 
 // A notification server offering the capabilities (space-separated, "body actions").
 export function fakeNotifications(t, address, capabilities) {
-  return startMock(t, address, "notification_daemon", { capabilities }, () =>
-    notificationCall(address, "org.freedesktop.Notifications.GetCapabilities"),
+  return startMock(
+    t,
+    address,
+    ["--template", "notification_daemon", "--parameters", JSON.stringify({ capabilities })],
+    () => notificationCall(address, "org.freedesktop.Notifications.GetCapabilities"),
   );
 }
 
@@ -129,5 +128,44 @@ export function invokeAction(address, id, action) {
     "ActionInvoked",
     "us",
     `[<uint32 ${id}>, <'${action}'>]`,
+  );
+}
+
+const watcher = ["org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"];
+const watcherInterface = "org.kde.StatusNotifierWatcher";
+
+// A StatusNotifier watcher, with a host registered or not; its method calls go to the log file.
+export async function fakeWatcher(t, address, hostRegistered, log) {
+  await startMock(t, address, ["--logfile", log, ...watcher, watcherInterface], () =>
+    busCall(address, ...watcher, "org.freedesktop.DBus.Introspectable.Introspect"),
+  );
+  busCall(
+    address,
+    ...watcher,
+    "org.freedesktop.DBus.Mock.AddProperty",
+    watcherInterface,
+    "IsStatusNotifierHostRegistered",
+    `<${hostRegistered}>`,
+  );
+}
+
+// The watcher's host goes away.
+export function unregisterHost(address) {
+  busCall(
+    address,
+    ...watcher,
+    "org.freedesktop.DBus.Properties.Set",
+    watcherInterface,
+    "IsStatusNotifierHostRegistered",
+    "<false>",
+  );
+  busCall(
+    address,
+    ...watcher,
+    "org.freedesktop.DBus.Mock.EmitSignal",
+    watcherInterface,
+    "StatusNotifierHostUnregistered",
+    "",
+    "[]",
   );
 }
