@@ -1,7 +1,8 @@
 #pragma once
 
 // The toggle as a desktop-wide shortcut through the desktop's GlobalShortcuts portal, for Wayland
-// sessions, where X11 key grabs fire only while an X11 window has the focus.
+// sessions, where X11 key grabs fire only while an X11 window has the focus; other shortcuts of
+// that portal alone are bound beside it, in the same session.
 
 #include <functional>
 #include <optional>
