@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
 # under ThreadSanitizer, and under AddressSanitizer with UndefinedBehaviorSanitizer), a short run
 # of each fuzz target, the Linux platform tests, the page tests in headless Chromium, the
-# end-to-end tests of the real program under Xvfb and on a headless Wayland compositor, the
-# install of its Debian package, and the Windows build under Wine.
+# end-to-end tests of the real program under Xvfb, on two monitors and on a headless Wayland
+# compositor, the install of its Debian package, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +32,7 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 
 tests/pages/run.sh
 tests/e2e/run.sh
+tests/monitors/run.sh
 tests/wayland/run.sh
 
 # The Debian package, installed with apt into a clean Debian 12 root.

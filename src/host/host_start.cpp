@@ -1,11 +1,12 @@
 #include "host/host_start.h"
 
 #include "host/drawing.h"
+#include "host/monitor_notice.h"
 #include "host/page_commands.h"
 #include "host/reader.h"
 #include "host/shortcut_reach.h"
 #include "host/shortcut_registration.h"
-#include "host/tray_status.h"
+#include "host/tray_menu.h"
 #include "platform/system.h"
 
 namespace zeb {
@@ -14,6 +15,7 @@ Failure host_start_with(const HostState& state, const std::optional<DemoRequest>
                         const HostIo& io, std::thread& thread) {
     if (auto failure = create_tray(state)) return failure;
     watch_shortcut_reach(state);
+    offer_move_shortcut(state);
     register_shortcuts(state);
     if (!demo) {
         std::FILE* in = io.in;

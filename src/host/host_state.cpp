@@ -19,7 +19,7 @@ HostState make_host_state(std::FILE* out) {
     state.registered = std::make_shared<Locked<RegisteredShortcuts>>();
     state.recovery = std::make_shared<Locked<PageRecovery>>();
     state.followers = std::make_shared<Followers>();
-    state.monitor_target = std::make_shared<Locked<std::optional<ScreenRect>>>();
+    state.monitor_target = std::make_shared<Locked<std::optional<OverlayMonitor>>>();
     state.tooltip = std::make_shared<Locked<TrayTooltip>>();
     return state;
 }

@@ -64,6 +64,12 @@ struct Followers {
     int live = 0;
 };
 
+// The monitor the overlay lies on, and whether the share's captured size fitted others too.
+struct OverlayMonitor {
+    ScreenRect rect;
+    bool guessed = false;
+};
+
 // What the tray's tooltip says: the last status text, and a lasting note under it.
 struct TrayTooltip {
     std::optional<std::string> status;  // none at the start: the product's name alone
@@ -86,7 +92,7 @@ struct HostState {
     std::shared_ptr<Locked<PageRecovery>> recovery;
     std::shared_ptr<Followers> followers;
     // The monitor the overlay lies on now; none while it follows a window or has no target.
-    std::shared_ptr<Locked<std::optional<ScreenRect>>> monitor_target;
+    std::shared_ptr<Locked<std::optional<OverlayMonitor>>> monitor_target;
     std::shared_ptr<Locked<TrayTooltip>> tooltip;
 };
 

@@ -17,15 +17,15 @@ std::optional<std::string> move_to_next_monitor(const HostState& state) {
     {
         // Read and replaced under one lock, so a share announced meanwhile is not overwritten.
         std::lock_guard lock(state.monitor_target->mutex);
-        const auto& current = state.monitor_target->value;
+        auto& current = state.monitor_target->value;
         if (!current) return std::nullopt;
         for (std::size_t i = 0; i < monitors.size(); ++i) {
-            if (monitors[i].rect == *current) {
+            if (monitors[i].rect == current->rect) {
                 next = (i + 1) % monitors.size();
                 break;
             }
         }
-        state.monitor_target->value = monitors[next].rect;
+        current->rect = monitors[next].rect;
     }
     const Monitor& target = monitors[next];
     place_window(kOverlayLabel, target.rect);

@@ -6,6 +6,7 @@
 
 #include "host/drawing.h"
 #include "host/floating_windows.h"
+#include "host/monitor_notice.h"
 #include "host/page_calls.h"
 #include "host/toolbar.h"
 #include "host/tray_status.h"
@@ -62,12 +63,13 @@ void start_follower(const HostState& state, int64_t window_id, uint64_t generati
 
 // What the tray's move to another monitor starts from.
 void remember_monitor_target(const HostState& state, const ShareResolution& resolution) {
-    std::optional<ScreenRect> rect;
+    std::optional<OverlayMonitor> monitor;
     if (resolution.target) {
-        if (auto* monitor = std::get_if<MonitorTarget>(&*resolution.target)) rect = monitor->rect;
+        if (auto* target = std::get_if<MonitorTarget>(&*resolution.target))
+            monitor = OverlayMonitor{target->rect, resolution.guessed};
     }
     std::lock_guard lock(state.monitor_target->mutex);
-    state.monitor_target->value = rect;
+    state.monitor_target->value = monitor;
 }
 
 }  // namespace
@@ -81,6 +83,7 @@ void handle_share(const HostState& state, const ShareRequest& request) {
         if (shell_has_window(kOverlayLabel)) (void)shell_hide(kOverlayLabel);
         if (shell_has_window(kToolbarLabel)) (void)shell_hide(kToolbarLabel);
         set_status(state, false, resolution.text);
+        notice_share_monitor(state, resolution);
         return;
     }
     std::string label_text = request.label.value_or("");
@@ -102,6 +105,7 @@ void handle_share(const HostState& state, const ShareRequest& request) {
         start_follower(state, window_id, generation);
     }
     set_status(state, true, resolution.text);
+    notice_share_monitor(state, resolution);
     push_to_overlay(state, {{"t", "debug"}, {"ms", 2500}});
 }
 

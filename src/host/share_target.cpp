@@ -108,10 +108,8 @@ std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
     return candidates.front();
 }
 
-std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& monitors,
-                                                   const ShareRequest& request,
-                                                   const std::optional<ScreenPoint>& pointer) {
-    if (monitors.empty()) return std::nullopt;
+std::vector<std::size_t> captured_fits(const std::vector<Monitor>& monitors,
+                                       const ShareRequest& request) {
     std::vector<std::size_t> fits;
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         if (same_size(request, monitors[i].rect)) fits.push_back(i);
@@ -125,6 +123,14 @@ std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& m
     if (fits.empty()) {
         for (std::size_t i = 0; i < monitors.size(); ++i) fits.push_back(i);
     }
+    return fits;
+}
+
+std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& monitors,
+                                                   const ShareRequest& request,
+                                                   const std::optional<ScreenPoint>& pointer) {
+    if (monitors.empty()) return std::nullopt;
+    auto fits = captured_fits(monitors, request);
     if (fits.size() == 1) return fits.front();
     if (pointer) {
         for (auto i : fits) {
@@ -179,7 +185,8 @@ ShareResolution resolve_share(const ShareRequest& request) {
                           : choose_monitor(monitors, request, label);
     if (!chosen) return {std::nullopt, "nenalezen žádný monitor"};
     const auto& m = monitors[*chosen];
-    return {MonitorTarget{m.rect}, monitor_description(m)};
+    const bool guessed = wayland && captured_fits(monitors, request).size() > 1;
+    return {MonitorTarget{m.rect}, monitor_description(m), guessed};
 }
 
 }  // namespace zeb

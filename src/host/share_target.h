@@ -44,12 +44,19 @@ struct WindowTarget {
 struct ShareResolution {
     std::optional<std::variant<MonitorTarget, WindowTarget>> target;
     std::string text;  // the description, or the reason when there is no target
+    // The monitor was one of several that fit the captured size: the presenter should know.
+    bool guessed = false;
 };
 
 // The index of the chosen monitor (steps 5.1 to 5.7 of handle_share); none for an empty list.
 std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
                                           const ShareRequest& request,
                                           const std::optional<ShareLabel>& label);
+
+// The monitors a captured size fits, in enumeration order: those of the size, else those of its
+// aspect, else all.
+std::vector<std::size_t> captured_fits(const std::vector<Monitor>& monitors,
+                                       const ShareRequest& request);
 
 // A Wayland session's rule: the monitor whose size is the captured size; when several fit, the
 // one under the pointer, else the primary one, else the first. When none has the size, the

@@ -2,10 +2,7 @@
 
 #include <mutex>
 
-#include "host/drawing.h"
 #include "host/framing.h"
-#include "host/monitor_move.h"
-#include "host/session_kind.h"
 #include "platform/shell.h"
 #include "product.h"
 
@@ -32,23 +29,6 @@ void update_tooltip(const HostState& state, F change) {
 
 }  // namespace
 
-Failure create_tray(const HostState& state) {
-    TrayOptions tray;
-    tray.id = kTrayId;
-    tray.tooltip = kProductName;
-    tray.items = {{"status", "Čekám na sdílení obrazovky", false},
-                  {"stop-draw", "Přestat kreslit (Esc)", true},
-                  {"quit", std::string("Ukončit ") + kProductName, true}};
-    // Where the share names no monitor, the presenter may correct the choice.
-    if (wayland_session())
-        tray.items.insert(tray.items.end() - 1, {kMoveMonitorItem, kMoveMonitorText, true});
-    tray.on_menu = [state](const std::string& id) { handle_menu(state, id); };
-    if (auto failure = shell_tray_create(tray)) return failure;
-    std::lock_guard lock(state.status_item->mutex);
-    state.status_item->value = TrayItemRef{kTrayId, "status"};
-    return std::nullopt;
-}
-
 void set_status(const HostState& state, bool ok, const std::string& info) {
     std::string text = ok ? "Kreslí na: " + info : info;
     {
@@ -63,17 +43,6 @@ void set_status(const HostState& state, bool ok, const std::string& info) {
 
 void set_tray_note(const HostState& state, const std::string& note) {
     update_tooltip(state, [&](TrayTooltip& tooltip) { tooltip.note = note; });
-}
-
-void handle_menu(const HostState& state, const std::string& id) {
-    if (id == "quit") {
-        send_message(state, {{"t", "bye"}, {"reason", "user"}});
-        shell_exit(0);
-    } else if (id == "stop-draw") {
-        turn_drawing_off(state);
-    } else if (id == kMoveMonitorItem) {
-        if (auto description = move_to_next_monitor(state)) set_status(state, true, *description);
-    }
 }
 
 }  // namespace zeb

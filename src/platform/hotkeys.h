@@ -62,6 +62,13 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
 // event loop, so a caller may hold its own locks across it, also on the loop thread.
 Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach = HotkeyReach::desktop);
 Failure hotkeys_unregister(const Hotkey& hotkey);
+// A shortcut for the desktop's own global-shortcuts service alone (a Wayland session's portal):
+// bound beside the desktop-wide shortcut, in the same session, with `hotkey` as the suggested
+// keys and `description` as what the desktop shows for it. Each press calls on_press on the
+// event-loop thread. Where the desktop has no such service it is not bound. Call before
+// registering the desktop-wide shortcut.
+void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
+                                  const Hotkey& hotkey, std::function<void()> on_press);
 // Called at most once, on the event-loop thread, when the system can deliver desktop-wide
 // shortcuts only while one of the X11 windows has the focus (a Wayland desktop without a
 // global-shortcuts service); `why` says so in English.

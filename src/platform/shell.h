@@ -95,6 +95,24 @@ struct TrayOptions {
     std::vector<TrayItem> items;  // the menu, in order, without separators
     // Called on the event-loop thread with the id of the chosen item.
     std::function<void(const std::string& item_id)> on_menu;
+    // Called at most once, on the event-loop thread, when nothing on the desktop can show the
+    // icon; `why` says so in English.
+    std::function<void(const std::string& why)> on_unseen;
+};
+
+struct NoticeAction {
+    std::string id;
+    std::string text;
+};
+
+// A desktop notification. There is one per id: showing an id again replaces the one shown.
+struct Notice {
+    std::string id;
+    std::string summary;
+    std::string body;
+    std::vector<NoticeAction> actions;  // offered where the desktop's notifications have buttons
+    // Called on the event-loop thread with the id of the chosen action.
+    std::function<void(const std::string& action_id)> on_action;
 };
 
 // Application. Build once on the main thread, then run.
@@ -137,5 +155,11 @@ bool shell_tray_exists(const std::string& tray_id);
 Failure shell_tray_set_tooltip(const std::string& tray_id, const std::string& tooltip);
 Failure shell_tray_set_item_text(const std::string& tray_id, const std::string& item_id,
                                  const std::string& text);
+
+// Desktop notifications. Both return at once; where the desktop has no notification service
+// nothing is shown and nothing fails.
+void shell_notify(const Notice& notice);
+// Takes the notification of the id away, when one is shown.
+void shell_withdraw_notice(const std::string& id);
 
 }  // namespace zeb

@@ -4,6 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fakeWatcher, privateBus, unregisterHost } from "./desktop_bus.mjs";
 import { geometry, near, run, screenPixels, start, waitFor } from "./harness.mjs";
 import { choose, openMenu, shownWithClass, startTray } from "./tray_menu.mjs";
 
@@ -95,6 +99,8 @@ test("the tray icon shows the program, its menu follows the share, stops drawing
   await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
   const icon = await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
   await waitFor(() => showsTheIcon(geometry(icon)), "the program's image in the tray");
+  // The tray is there, so nothing says it is missing.
+  assert.doesNotMatch(host.log(), /the tray icon cannot be shown/);
   assert.deepEqual(menuLabels(host.child.pid), [
     "Čekám na sdílení obrazovky",
     "Přestat kreslit (Esc)",
@@ -127,4 +133,37 @@ test("the tray icon shows the program, its menu follows the share, stops drawing
   assert.deepEqual(exit, { code: 0, signal: null });
   assert.deepEqual(host.frames.at(-1), { t: "bye", reason: "user" });
   assert.equal(host.frames.filter((f) => f.t === "bye").length, 1);
+});
+
+test("a tray that goes away is logged", async (t) => {
+  const panel = await startTray(t);
+  const host = start();
+  t.after(() => host.stop());
+  await waitFor(() => shownWithClass("zeb-tray")[0], "the icon in the tray");
+  assert.doesNotMatch(host.log(), /the tray icon cannot be shown/);
+  panel.stop();
+  await host.waitForLog(
+    /the tray icon cannot be shown: no StatusNotifier watcher on the session bus and no XEmbed system tray \(_NET_SYSTEM_TRAY_S0\)/,
+    "the missing tray in the log",
+  );
+});
+
+test("a StatusNotifier host that goes away is logged", async (t) => {
+  const address = await privateBus(t);
+  const calls = path.join(mkdtempSync(path.join(tmpdir(), "zeb-watcher-")), "calls.log");
+  await fakeWatcher(t, address, true, calls);
+  const host = start(undefined, { DBUS_SESSION_BUS_ADDRESS: address });
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  const asked = () =>
+    /Get \/StatusNotifierWatcher org\.kde\.StatusNotifierWatcher\.IsStatusNotifierHostRegistered/.test(
+      readFileSync(calls, "utf8"),
+    );
+  await waitFor(asked, "the program asking the watcher");
+  assert.doesNotMatch(host.log(), /the tray icon cannot be shown/);
+  unregisterHost(address);
+  await host.waitForLog(
+    /the tray icon cannot be shown: the StatusNotifier watcher has no host registered and no XEmbed system tray/,
+    "the missing host in the log",
+  );
 });

@@ -17,7 +17,7 @@ export function shownWithClass(name) {
   return ids.filter((id) => id && geometry(id)?.viewable);
 }
 
-// Starts the tray; it ends with the test.
+// Starts the tray; it ends with the test, or sooner with stop().
 export async function startTray(t) {
   const tray = spawn(
     "trayer",
@@ -44,7 +44,8 @@ export async function startTray(t) {
     { stdio: "ignore" },
   );
   t.after(() => tray.kill());
-  return geometry(await waitFor(() => shownWithClass("panel")[0], "the tray on the screen"));
+  const area = geometry(await waitFor(() => shownWithClass("panel")[0], "the tray on the screen"));
+  return { ...area, stop: () => tray.kill() };
 }
 
 // Opens the menu with a click on the icon; the menu's window on the screen.

@@ -5,8 +5,7 @@
 // stays and the log says so once.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import path from "node:path";
+import { bindings, fakePortal, portalCall, privateBus } from "./desktop_bus.mjs";
 import {
   areaFrameShows,
   drawStates,
@@ -15,7 +14,6 @@ import {
   hostReady,
   near,
   pixel,
-  root,
   run,
   screenSize,
   start,
@@ -23,79 +21,9 @@ import {
   windowTitled,
 } from "./harness.mjs";
 
-const template = path.join(root, "tests/wayland/global_shortcuts_portal.py");
 const limitLines = (log) => log.match(/shortcuts work only while an X11 window has focus/g) ?? [];
-
-// A session bus of the test's own, so the fake portal is seen by this program alone.
-async function privateBus(t) {
-  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  t.after(() => daemon.kill());
-  let text = "";
-  const address = await new Promise((resolve, reject) => {
-    daemon.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(text.split("\n")[0]);
-    });
-    daemon.on("exit", () => reject(new Error("dbus-daemon ended")));
-  });
-  return address;
-}
-
-function portalCall(address, method, ...args) {
-  return execFileSync(
-    "gdbus",
-    [
-      "call",
-      "--session",
-      "--dest",
-      "org.freedesktop.portal.Desktop",
-      "--object-path",
-      "/org/freedesktop/portal/desktop",
-      "--method",
-      `org.quorvel.test.PortalControl.${method}`,
-      ...args,
-    ],
-    {
-      encoding: "utf8",
-      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-      stdio: ["ignore", "pipe", "pipe"],
-    },
-  );
-}
-
-// Debian's python3 has python3-dbusmock; a python3 earlier on PATH may not.
-async function fakePortal(t, address, parameters = {}) {
-  const mock = spawn(
-    "/usr/bin/python3",
-    [
-      "-m",
-      "dbusmock",
-      "--session",
-      "--template",
-      template,
-      "--parameters",
-      JSON.stringify(parameters),
-    ],
-    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address }, stdio: "ignore" },
-  );
-  t.after(() => mock.kill());
-  await waitFor(() => {
-    try {
-      portalCall(address, "GetBindings");
-      return true;
-    } catch {
-      return false;
-    }
-  }, "the fake portal on the bus");
-}
-
-// [session, id, trigger] of every binding made so far.
-function bindings(address) {
-  const text = portalCall(address, "GetBindings");
-  return [...text.matchAll(/\('([^']*)', '([^']*)', '([^']*)'\)/g)].map((m) => m.slice(1));
-}
+// The toggle's bindings alone: each session binds the move to the next monitor beside it.
+const toggleBindings = (address) => bindings(address).filter(([, id]) => id === "toggle");
 
 function focusedWindow() {
   try {
@@ -115,10 +43,11 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   const host = startWayland(address);
   t.after(() => host.stop());
   await hostReady(host);
-  await waitFor(() => bindings(address).length === 1, "the toggle bound at the portal");
+  await waitFor(() => bindings(address).length === 2, "the toggle bound at the portal");
   const [firstSession, id, trigger] = bindings(address)[0];
   assert.equal(id, "toggle");
   assert.equal(trigger, "CTRL+ALT+d");
+  assert.deepEqual(bindings(address)[1], [firstSession, "next-monitor", "CTRL+ALT+m"]);
   assert.match(portalCall(address, "GetRegistered"), /\['cz\.quorvel\.zeb-overlay'\]/);
 
   const { width, height } = screenSize();
@@ -176,12 +105,12 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on again");
   portalCall(address, "Activate", "toggle");
   await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off again");
-  assert.equal(bindings(address).length, 1, "no new binding for the same key");
+  assert.equal(toggleBindings(address).length, 1, "no new binding for the same key");
 
   // The extension remaps the toggle: a new session binds the new key, the old one is closed.
   host.send({ t: "config", keys: { toggle: "Ctrl+Shift+KeyX" } });
-  await waitFor(() => bindings(address).length === 2, "the remapped toggle bound");
-  const [secondSession, , secondTrigger] = bindings(address)[1];
+  await waitFor(() => toggleBindings(address).length === 2, "the remapped toggle bound");
+  const [secondSession, , secondTrigger] = toggleBindings(address)[1];
   assert.equal(secondTrigger, "CTRL+SHIFT+x");
   assert.notEqual(secondSession, firstSession);
   await waitFor(

@@ -52,6 +52,13 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
     return std::nullopt;
 }
 
+void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
+                                  const Hotkey& hotkey, std::function<void()> on_press) {
+    record("desktop_shortcut " + id + " " + describe(hotkey) + " " + description);
+    auto lock = lock_world();
+    world_unlocked().desktop_shortcuts[id] = std::move(on_press);
+}
+
 void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {
     auto lock = lock_world();
     world_unlocked().hotkeys_limited_handler = std::move(handler);

@@ -46,6 +46,7 @@ struct World {
     std::vector<std::string> calls;
     std::map<std::string, Window> windows;
     std::optional<Tray> tray;
+    std::map<std::string, Notice> notices;                         // shown now, by id
     std::vector<Hotkey> hotkeys;                                   // registered now
     std::map<std::string, HotkeyReach> hotkey_reach;               // by hotkey_text, last asked
     std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
@@ -87,6 +88,7 @@ struct World {
     CommandHandler command_handler;
     std::function<void(const Hotkey&, KeyEvent)> hotkey_handler;
     std::function<void(const std::string& why)> hotkeys_limited_handler;
+    std::map<std::string, std::function<void()>> desktop_shortcuts;  // by id
     std::optional<ShellConfig> config;
 };
 
@@ -109,9 +111,15 @@ CommandReply command(const std::string& label, const std::string& name, const nl
 void press(const Hotkey& hotkey, KeyEvent event = KeyEvent::pressed);
 // "MODIFIERS CODE", as the recorded hotkey calls name a hotkey.
 std::string hotkey_text(const Hotkey& hotkey);
+// Presses a shortcut bound through the desktop's own service.
+void press_desktop_shortcut(const std::string& id);
 // Reports, as the platform would, that desktop-wide shortcuts reach only X11 windows.
 void limit_hotkeys(const std::string& why);
 // Chooses a tray menu item.
 void choose_menu(const std::string& item_id);
+// Reports, as the platform would, that nothing on the desktop can show the tray icon.
+void hide_tray(const std::string& why);
+// Chooses an action of the notification shown under the id.
+void choose_notice_action(const std::string& notice_id, const std::string& action_id);
 
 }  // namespace zeb::fake

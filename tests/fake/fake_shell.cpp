@@ -198,4 +198,16 @@ Failure shell_tray_set_item_text(const std::string& tray_id, const std::string& 
     return std::nullopt;
 }
 
+void shell_notify(const Notice& notice) {
+    record("notify " + notice.id + " " + notice.summary);
+    auto lock = lock_world();
+    world_unlocked().notices[notice.id] = notice;
+}
+
+void shell_withdraw_notice(const std::string& id) {
+    record("withdraw_notice " + id);
+    auto lock = lock_world();
+    world_unlocked().notices.erase(id);
+}
+
 }  // namespace zeb

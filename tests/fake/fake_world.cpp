@@ -100,6 +100,16 @@ std::string hotkey_text(const Hotkey& hotkey) {
     return std::to_string(hotkey.modifiers) + " " + hotkey.code;
 }
 
+void press_desktop_shortcut(const std::string& id) {
+    std::function<void()> on_press;
+    {
+        auto lock = lock_world();
+        auto it = the_world.desktop_shortcuts.find(id);
+        if (it != the_world.desktop_shortcuts.end()) on_press = it->second;
+    }
+    if (on_press) on_press();
+}
+
 void limit_hotkeys(const std::string& why) {
     std::function<void(const std::string&)> handler;
     {
@@ -116,6 +126,25 @@ void choose_menu(const std::string& item_id) {
         if (the_world.tray) handler = the_world.tray->options.on_menu;
     }
     if (handler) handler(item_id);
+}
+
+void choose_notice_action(const std::string& notice_id, const std::string& action_id) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        auto it = the_world.notices.find(notice_id);
+        if (it != the_world.notices.end()) handler = it->second.on_action;
+    }
+    if (handler) handler(action_id);
+}
+
+void hide_tray(const std::string& why) {
+    std::function<void(const std::string&)> handler;
+    {
+        auto lock = lock_world();
+        if (the_world.tray) handler = the_world.tray->options.on_unseen;
+    }
+    if (handler) handler(why);
 }
 
 }  // namespace zeb::fake

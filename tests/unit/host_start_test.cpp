@@ -182,6 +182,15 @@ TEST_F(HostStart, StopDrawTurnsDrawingOffKeepingTheRest) {
     finish();
 }
 
+TEST_F(HostStart, ATrayNobodyCanSeeIsLogged) {
+    ASSERT_FALSE(start());
+    fake::hide_tray("no StatusNotifier watcher on the session bus and no XEmbed system tray");
+    EXPECT_EQ(log_lines().back(),
+              "the tray icon cannot be shown: no StatusNotifier watcher on the session bus and no "
+              "XEmbed system tray");
+    finish();
+}
+
 TEST_F(HostStart, TheHooksShareOneStateRecord) {
     auto hooks = host_hooks(host, io());
     hooks.on_shortcut(*parse_shortcut("Ctrl+Alt+KeyD"), KeyEvent::pressed);  // not registered yet

@@ -14,7 +14,7 @@
 #include "host/framing.h"
 #include "host/host_start.h"
 #include "host/json_text.h"
-#include "host/tray_status.h"
+#include "host/tray_menu.h"
 #include "host_fixture.h"
 
 namespace zeb {

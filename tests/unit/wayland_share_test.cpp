@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/drawing.h"
+#include "host/host_start.h"
 #include "host/monitor_move.h"
+#include "host/monitor_notice.h"
 #include "host/session_kind.h"
 #include "host/share.h"
-#include "host/tray_status.h"
+#include "host/tray_menu.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -81,6 +85,37 @@ TEST(ChooseCapturedMonitor, SizeThenAspectThenPointerThenPrimary) {
 const std::string kWaylandWindowText =
     "sdílíte okno – ve Waylandu nelze zjistit, kde okno je, kresby jsou vidět jen v Meetu; "
     "pro kreslení sdílejte celou obrazovku";
+
+TEST(ShareGuess, OnlyWhenTheCapturedSizeFitsSeveralMonitorsOnWayland) {
+    const std::vector<Monitor> twins = {monitor("A", 0, 1920, 1080),
+                                        monitor("B", 1920, 1920, 1080, true)};
+    const std::vector<Monitor> pair = {monitor("A", 0, 1920, 1080),
+                                       monitor("B", 1920, 2560, 1440, true)};
+    struct Case {
+        const char* what;
+        bool wayland;
+        std::vector<Monitor> monitors;
+        ShareRequest request;
+        bool guessed;
+    };
+    auto req = [](double w, double h) { return ShareRequest{w, h, "monitor", "screen:0:0"}; };
+    const std::vector<Case> cases = {
+        {"twins of the captured size", true, twins, req(1920, 1080), true},
+        {"one of the captured size", true, pair, req(1920, 1080), false},
+        {"a scaled capture fitting both by aspect", true, pair, req(1280, 720), true},
+        {"a single monitor", true, {monitor("A", 0, 1920, 1080)}, req(1280, 720), false},
+        {"no fit at all among several", true, twins, req(720, 1280), true},
+        {"X11 names the monitor", false, twins, req(1920, 1080), false},
+    };
+    for (const auto& c : cases) {
+        fake::reset();
+        fake::with_world([&](fake::World& w) {
+            w.monitors = c.monitors;
+            if (c.wayland) w.env["WAYLAND_DISPLAY"] = "wayland-0";
+        });
+        EXPECT_EQ(resolve_share(c.request).guessed, c.guessed) << c.what;
+    }
+}
 
 struct WaylandShare : test::HostFixture {
     void SetUp() override {
@@ -185,6 +220,90 @@ TEST_F(WaylandShare, MoveGoesRoundTheMonitorsWithTheToolbar) {
         EXPECT_TRUE(fake::window("toolbar")->visible);
         EXPECT_EQ(last_status(), status(true, text));
     }
+}
+
+TEST_F(WaylandShare, AGuessIsNamedInANoticeThatEachMoveReplaces) {
+    auto notice = [] {
+        std::optional<Notice> out;
+        fake::with_world([&](fake::World& w) {
+            if (w.notices.contains(kMonitorNoticeId)) out = w.notices.at(kMonitorNoticeId);
+        });
+        return out;
+    };
+    ASSERT_FALSE(create_tray(state));
+    point_at(10, 10);
+    handle_share(state, {1920, 1080, "monitor", "screen:3:0"});
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(notice()->summary, "Kreslí na: monitor DP-1 (1920×1080)");
+    EXPECT_EQ(notice()->body,
+              "stejnou velikost má více monitorů – pokud sdílíte jiný, přesuňte kreslení na další "
+              "monitor");
+    ASSERT_EQ(notice()->actions.size(), 1U);
+    EXPECT_EQ(notice()->actions[0].id, "next-monitor");
+    EXPECT_EQ(notice()->actions[0].text, "Přesunout kreslení na další monitor");
+
+    // The notice's action moves like the tray's item; either move says so in the same notice.
+    fake::choose_notice_action(kMonitorNoticeId, "next-monitor");
+    EXPECT_EQ(overlay_position()->x, 1920);
+    EXPECT_EQ(fake::window("toolbar")->position.x, 1920 + 16);
+    EXPECT_EQ(last_status(), status(true, "monitor DP-2 (1920×1080)"));
+    EXPECT_EQ(notice()->summary, "Kreslí na: monitor DP-2 (1920×1080)");
+    fake::choose_menu("next-monitor");
+    EXPECT_EQ(notice()->summary, "Kreslí na: monitor DP-1 (1920×1080)");
+    fake::choose_notice_action(kMonitorNoticeId, "something-else");
+    EXPECT_EQ(overlay_position()->x, 0);
+    EXPECT_EQ(calls_with("notify ").size(), 3U);
+    EXPECT_TRUE(calls_with("withdraw_notice").empty());
+
+    // A share that leaves no doubt takes the notice away, and a move then says nothing new.
+    add_monitor("HDMI-1", 500, {3840, 0, 2560, 1440});
+    fake::clear_calls();
+    handle_share(state, {2560, 1440, "monitor", "screen:3:0"});
+    EXPECT_EQ(calls_with("withdraw_notice"),
+              std::vector<std::string>{"withdraw_notice monitor-guess"});
+    EXPECT_FALSE(notice());
+    fake::choose_menu("next-monitor");
+    EXPECT_EQ(last_status(), status(true, "monitor DP-1 (1920×1080)"));
+    EXPECT_TRUE(calls_with("notify").empty());
+
+    // On X11 the label names the monitor: no notice, nothing taken away.
+    fake::with_world([](fake::World& w) { w.env.clear(); });
+    fake::clear_calls();
+    handle_share(state, {1920, 1080, "monitor", "screen:0:0"});
+    EXPECT_TRUE(calls_with("notify").empty());
+    EXPECT_TRUE(calls_with("withdraw_notice").empty());
+}
+
+TEST_F(WaylandShare, TheMoveIsASecondDesktopShortcutBesideTheToggle) {
+    auto start_host = [&] {
+        test::Pipe input;
+        std::thread reader;
+        ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+        input.close_write();
+        reader.join();
+    };
+    start_host();
+    auto offered = calls_with("desktop_shortcut");
+    EXPECT_EQ(offered,
+              std::vector<std::string>{
+                  "desktop_shortcut next-monitor 3 KeyM Přesunout kreslení na další monitor"});
+    // Offered first, so that the toggle's binding carries it.
+    auto all = fake::calls();
+    auto at = [&](const std::string& prefix) {
+        return std::ranges::find_if(all, [&](const auto& c) { return c.starts_with(prefix); });
+    };
+    EXPECT_LT(at("desktop_shortcut"), at("hotkey_register 3 KeyD"));
+
+    point_at(10, 10);
+    handle_share(state, {1920, 1080, "monitor", "screen:0:0"});
+    fake::press_desktop_shortcut("next-monitor");
+    EXPECT_EQ(overlay_position()->x, 1920);
+    EXPECT_EQ(last_status(), status(true, "monitor DP-2 (1920×1080)"));
+
+    // Not on X11: the share's label names the monitor there.
+    fake::reset();
+    start_host();
+    EXPECT_TRUE(calls_with("desktop_shortcut").empty());
 }
 
 TEST_F(WaylandShare, MoveDoesNothingWithoutAMonitorTarget) {

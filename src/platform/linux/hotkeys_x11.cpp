@@ -296,6 +296,12 @@ Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
     return register_with_portal(hotkey);
 }
 
+void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
+                                  const Hotkey& hotkey, std::function<void()> on_press) {
+    if (!gtk::wayland_session()) return;
+    portal::add_shortcut({id, description, hotkey, std::move(on_press)});
+}
+
 void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(hotkeys().mutex);
     hotkeys().limited_handler = std::move(handler);

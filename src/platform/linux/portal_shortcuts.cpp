@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/linux/key_codes.h"
+#include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 
 namespace zeb::portal {
@@ -31,7 +32,8 @@ struct Portal {
     GDBusConnection* bus = nullptr;
     GMainContext* context = nullptr;  // the portal thread's
     // The rest belongs to the portal thread.
-    std::optional<Hotkey> toggle;  // what was asked for last; the mutex guards it
+    std::optional<Hotkey> toggle;         // what was asked for last; the mutex guards it
+    std::vector<DesktopShortcut> others;  // bound beside the toggle; the mutex guards them
     ToggleEvents events;
     std::string session;  // the open session's object path; empty when none
     unsigned serial = 0;  // for unique request and session tokens
@@ -193,14 +195,23 @@ void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
     const char* session = nullptr;
     const char* id = nullptr;
     g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
-    if (p.session.empty() || p.session != session || std::string(id) != kToggleId) return;
+    if (p.session.empty() || p.session != session) return;
+    bool pressed = std::string(signal) == "Activated";
     std::optional<Hotkey> toggle;
+    std::function<void()> other_press;
     {
         std::lock_guard lock(p.mutex);
         toggle = p.toggle;
+        for (const auto& other : p.others) {
+            if (other.id == id) other_press = other.on_press;
+        }
     }
+    if (other_press) {
+        if (pressed) gtk::post_to_loop(other_press);
+        return;
+    }
+    if (std::string(id) != kToggleId) return;
     if (!toggle || !p.events.on_event) return;
-    bool pressed = std::string(signal) == "Activated";
     p.events.on_event(*toggle, pressed ? KeyEvent::pressed : KeyEvent::released);
 }
 
@@ -213,18 +224,27 @@ void subscribe_shortcut_signals() {
     }
 }
 
-GVariant* toggle_shortcuts(const Hotkey& hotkey) {
+void add_binding(GVariantBuilder& shortcuts, const std::string& id, const std::string& description,
+                 const Hotkey& hotkey) {
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&properties, "{sv}", "description",
-                          g_variant_new_string(kToggleDescription));
+                          g_variant_new_string(description.c_str()));
     if (auto trigger = trigger_text(hotkey)) {
         g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
                               g_variant_new_string(trigger->c_str()));
     }
+    g_variant_builder_add(&shortcuts, "(sa{sv})", id.c_str(), &properties);
+}
+
+// The toggle first, then the others.
+GVariant* session_shortcuts(const Hotkey& toggle) {
     GVariantBuilder shortcuts;
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    g_variant_builder_add(&shortcuts, "(sa{sv})", kToggleId, &properties);
+    add_binding(shortcuts, kToggleId, kToggleDescription, toggle);
+    std::lock_guard lock(portal().mutex);
+    for (const auto& other : portal().others)
+        add_binding(shortcuts, other.id, other.description, other.hotkey);
     return g_variant_builder_end(&shortcuts);
 }
 
@@ -244,7 +264,7 @@ void bind_in_session(const Hotkey& hotkey) {
     auto& p = portal();
     std::string token = "zeb_bind_" + std::to_string(++p.serial);
     request("BindShortcuts",
-            g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), toggle_shortcuts(hotkey), "",
+            g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), session_shortcuts(hotkey), "",
                           options_with_token(token)),
             token, [](uint32_t response, GVariant* results) {
                 if (response != 0) fail(response_failure("binding the toggle", response, results));
@@ -294,6 +314,11 @@ void open_session_and_bind(const Hotkey& hotkey) {
 }
 
 }  // namespace
+
+void add_shortcut(DesktopShortcut shortcut) {
+    std::lock_guard lock(portal().mutex);
+    portal().others.push_back(std::move(shortcut));
+}
 
 std::optional<std::string> unavailable() {
     auto& p = portal();

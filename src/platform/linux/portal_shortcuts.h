@@ -1,11 +1,13 @@
 #pragma once
 
 // The toggle as a desktop-wide shortcut through the desktop's GlobalShortcuts portal, for Wayland
-// sessions, where X11 key grabs fire only while an X11 window has the focus.
+// sessions, where X11 key grabs fire only while an X11 window has the focus; other shortcuts of
+// that portal alone are bound beside it, in the same session.
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/hotkeys.h"
 
@@ -18,6 +20,16 @@ struct ToggleEvents {
     std::function<void(const std::string& why)> on_failed;
 };
 
+// Another shortcut of the portal session, with its own id and description.
+struct DesktopShortcut {
+    std::string id;
+    std::string description;
+    Hotkey hotkey;                   // the suggested keys
+    std::function<void()> on_press;  // on the loop thread
+};
+
+// Binds the shortcut beside the toggle in every portal session opened from now on.
+void add_shortcut(DesktopShortcut shortcut);
 // Why the portal cannot be used; none when the session bus offers it. Asks the bus once, with
 // the application id registered first where the portal asks for one, then remembers.
 std::optional<std::string> unavailable();

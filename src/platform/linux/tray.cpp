@@ -10,6 +10,7 @@
 
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/tray_visibility.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -79,6 +80,7 @@ Failure create_on_loop(const TrayOptions& options) {
     app_indicator_set_title(tray->indicator, options.tooltip.c_str());
     app_indicator_set_menu(tray->indicator, GTK_MENU(menu));
     app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_ACTIVE);
+    if (options.on_unseen) gtk::watch_tray_visibility(options.on_unseen);
     trays().trays[options.id] = std::move(tray);
     std::lock_guard lock(trays().mutex);
     auto& item_ids = trays().known[options.id];

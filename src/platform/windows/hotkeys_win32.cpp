@@ -184,4 +184,8 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
 // Windows shortcuts are never limited to some windows: the handler is never called.
 void hotkeys_set_limited_handler(std::function<void(const std::string&)>) {}
 
+// RegisterHotKey reaches the whole desktop: there is no separate service to bind with.
+void hotkeys_add_desktop_shortcut(const std::string&, const std::string&, const Hotkey&,
+                                  std::function<void()>) {}
+
 }  // namespace zeb

@@ -228,4 +228,9 @@ Failure shell_tray_set_item_text(const std::string& tray_id, const std::string& 
     });
 }
 
+// A share on Windows names its monitor, so the host never guesses one and has nothing to notify.
+void shell_notify(const Notice&) {}
+
+void shell_withdraw_notice(const std::string&) {}
+
 }  // namespace zeb

@@ -1,0 +1,49 @@
+#include "host/tray_menu.h"
+
+#include <mutex>
+
+#include "host/drawing.h"
+#include "host/framing.h"
+#include "host/log.h"
+#include "host/monitor_move.h"
+#include "host/monitor_notice.h"
+#include "host/session_kind.h"
+#include "host/tray_status.h"
+#include "platform/shell.h"
+#include "product.h"
+
+namespace zeb {
+
+Failure create_tray(const HostState& state) {
+    TrayOptions tray;
+    tray.id = kTrayId;
+    tray.tooltip = kProductName;
+    tray.items = {{"status", "Čekám na sdílení obrazovky", false},
+                  {"stop-draw", "Přestat kreslit (Esc)", true},
+                  {"quit", std::string("Ukončit ") + kProductName, true}};
+    // Where the share names no monitor, the presenter may correct the choice.
+    if (wayland_session())
+        tray.items.insert(tray.items.end() - 1, {kMoveMonitorItem, kMoveMonitorText, true});
+    tray.on_menu = [state](const std::string& id) { handle_menu(state, id); };
+    // Without a tray the menu is out of reach; the log tells whoever looks why.
+    tray.on_unseen = [](const std::string& why) {
+        write_log("the tray icon cannot be shown: " + why);
+    };
+    if (auto failure = shell_tray_create(tray)) return failure;
+    std::lock_guard lock(state.status_item->mutex);
+    state.status_item->value = TrayItemRef{kTrayId, "status"};
+    return std::nullopt;
+}
+
+void handle_menu(const HostState& state, const std::string& id) {
+    if (id == "quit") {
+        send_message(state, {{"t", "bye"}, {"reason", "user"}});
+        shell_exit(0);
+    } else if (id == "stop-draw") {
+        turn_drawing_off(state);
+    } else if (id == kMoveMonitorItem) {
+        move_to_next_monitor_by_hand(state);
+    }
+}
+
+}  // namespace zeb
