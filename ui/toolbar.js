@@ -20,6 +20,7 @@
   const SVG_NS = "http://www.w3.org/2000/svg";
   const DRAG_PX = 4;
   const BODY_PADDING = 8;
+  const TIP_DELAY_MS = 500;
 
   const state = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
   // Without a prototype, so a member named "__proto__" or "toString" is just another label.
@@ -38,6 +39,8 @@
   let paletteOpen = false;
   let lastSize = "";
   let press = null;
+  let tipFor = null;
+  let tipTimer = 0;
 
   // window.__zebInvoke is the command bridge that the shell injects before any page script runs.
   function invoke(cmd, args) {
@@ -91,6 +94,7 @@
 
   const wrap = document.querySelector(".wrap");
   const palette = document.querySelector(".palette");
+  const tip = document.querySelector(".tip");
   const bar = document.querySelector(".bar");
   const pencil = button("pencil", "\u270F\uFE0F");
   const closeButton = button("close", icon("close"));
@@ -110,11 +114,34 @@
 
   function updateTooltips() {
     TOOLS.forEach((tool, i) => {
-      toolButtons[i].title = toolTooltip(tool);
+      toolButtons[i].dataset.tip = toolTooltip(tool);
     });
-    colorButton.title = "Barva (" + labels.colors + ")";
-    closeButton.title = "Ukončit kreslení (" + labels.stop + " nebo " + labels.toggle + ")";
-    pencil.title = "Kreslit na obrazovku (" + labels.toggle + ") \u00B7 tažením přesunete";
+    colorButton.dataset.tip = "Barva (" + labels.colors + ")";
+    closeButton.dataset.tip = "Ukončit kreslení (" + labels.stop + " nebo " + labels.toggle + ")";
+    pencil.dataset.tip = "Kreslit na obrazovku (" + labels.toggle + ") \u00B7 tažením přesunete";
+    if (tipFor) tip.textContent = tipFor.dataset.tip;
+  }
+
+  // The tooltips are drawn in the page, above the bar: the web view's own tooltips are windows
+  // of their own, which screen capture would show. The window grows to hold them.
+  function showTip(target) {
+    clearTimeout(tipTimer);
+    tipFor = target;
+    if (!target) {
+      tip.classList.remove("show");
+      requestAnimationFrame(reportLayout);
+      return;
+    }
+    tipTimer = setTimeout(() => {
+      tip.textContent = target.dataset.tip;
+      tip.classList.add("show");
+      requestAnimationFrame(reportLayout);
+    }, TIP_DELAY_MS);
+  }
+
+  function onTipOver(e) {
+    const target = e.target.closest("[data-tip]");
+    if (target !== tipFor) showTip(target);
   }
 
   function toolTooltip(tool) {
@@ -143,7 +170,7 @@
   function fillPalette() {
     const choices = COLORS.filter((c) => c !== state.color).map((color) => {
       const b = button("pick", swatch("sw", color));
-      b.title = color;
+      b.dataset.tip = color;
       b.addEventListener("click", () => {
         paletteOpen = false;
         commit({ color });
@@ -230,6 +257,9 @@
     invoke("cmd_toolbar_drag", {});
   }
 
+  wrap.addEventListener("pointerover", onTipOver);
+  wrap.addEventListener("pointerleave", () => showTip(null));
+  wrap.addEventListener("pointerdown", () => showTip(null), true);
   pencil.addEventListener("pointerdown", onPencilDown);
   bar.addEventListener("pointerdown", onBarDown);
   closeButton.addEventListener("click", () => commit({ on: false }));

@@ -42,7 +42,7 @@ const SELECTORS = {
 function tooltips(page) {
   return page.evaluate((sel) => {
     const out = {};
-    for (const [k, s] of Object.entries(sel)) out[k] = document.querySelector(s).title;
+    for (const [k, s] of Object.entries(sel)) out[k] = document.querySelector(s).dataset.tip;
     return out;
   }, SELECTORS);
 }
@@ -57,7 +57,7 @@ function view(page) {
       paletteShown: shown(document.querySelector(".palette")),
       on: [...document.querySelectorAll(".tool.on")].map((b) => b.dataset.tool),
       swatch: getComputedStyle(document.querySelector(".sw.cur")).backgroundColor,
-      picks: [...document.querySelectorAll(".palette button")].map((b) => b.title),
+      picks: [...document.querySelectorAll(".palette button")].map((b) => b.dataset.tip),
     };
   });
 }
@@ -101,7 +101,7 @@ test("the collapsed bar shows only the pencil, with the default tooltips", async
     tools: ["close:", "tool:pen", "tool:arrow", "tool:rect", "tool:hl", "color:"],
     pencil: "\u270F\uFE0F",
     title: "ZEB Toolbar",
-    wrap: ["palette", "bar"],
+    wrap: ["tip", "palette", "bar"],
   });
   assert.deepEqual(tips, DEFAULT_TIPS);
   assert.deepEqual(seen, {
@@ -284,6 +284,39 @@ test("layout reports follow the content and are not repeated", async () => {
   assert.deepEqual(all, [COLLAPSED, EXPANDED, WITH_PALETTE, EXPANDED]);
 });
 
+// The web view's own tooltips are windows of their own, which screen capture would show: the
+// page draws its tooltips itself, above the bar, and the window grows to hold them.
+test("tooltips are drawn inside the page on hover and the window grows for them", async () => {
+  const opened = await openToolbar();
+  const { page } = opened;
+  const reports = () => callsOf(opened, "cmd_toolbar_layout");
+  await nextFrames(page);
+  const titled = await page.evaluate(() => document.querySelectorAll("[title]").length);
+  const before = await page.locator(".tip").isVisible();
+  await page.hover(".pencil");
+  await page.locator(".tip.show").waitFor();
+  const shown = await page.evaluate(() => {
+    const tip = document.querySelector(".tip").getBoundingClientRect();
+    const bar = document.querySelector(".bar").getBoundingClientRect();
+    return { text: document.querySelector(".tip").textContent, above: tip.bottom <= bar.top };
+  });
+  await nextFrames(page);
+  await page.mouse.move(390, 290);
+  await page.locator(".tip.show").waitFor({ state: "detached" });
+  await nextFrames(page);
+  const all = await reports();
+  await closeClean(opened);
+  assert.equal(titled, 0);
+  assert.equal(before, false);
+  assert.deepEqual(shown, { text: DEFAULT_TIPS.pencil, above: true });
+  assert.equal(all.length, 3, JSON.stringify(all));
+  assert.deepEqual([all[0], all[2]], [COLLAPSED, COLLAPSED]);
+  assert.ok(
+    all[1].height > COLLAPSED.height && all[1].width > COLLAPSED.width,
+    JSON.stringify(all),
+  );
+});
+
 test("the palette offers the other colours above the colour button and commits a choice", async () => {
   const opened = await openToolbar();
   const { page } = opened;
@@ -303,7 +336,7 @@ test("the palette offers the other colours above the colour button and commits a
     };
   });
   const setsBefore = await callsOf(opened, "cmd_set_draw");
-  await page.click('.palette button[title="#0a84ff"]');
+  await page.click('.palette button[data-tip="#0a84ff"]');
   const closed = await view(page);
   const sets = await callsOf(opened, "cmd_set_draw");
   await closeClean(opened);

@@ -1,4 +1,6 @@
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,35 @@ TEST(ShellWindows, TrayIconIsAddedChangedAndRemoved) {
     EXPECT_TRUE(unknown_tray.has_value());
     EXPECT_EQ(removed, std::nullopt);
     EXPECT_FALSE(exists_after_removal);
+}
+
+// A restarted Explorer has none of the icons it had, and says so with the registered message
+// TaskbarCreated: the icon is added again, with its latest tooltip.
+TEST(ShellWindows, TrayIconComesBackWhenTheTaskbarIsMadeAgain) {
+    ASSERT_EQ(shell_build(config()), std::nullopt);
+    TrayOptions tray;
+    tray.id = "zeb-tray";
+    tray.tooltip = "Quorvel Overlay";
+    tray.items = {{"quit", "Ukončit Quorvel Overlay", true}};
+    Failure created, while_gone, after_restart;
+    auto code = shell_run([&]() -> Failure {
+        created = shell_tray_create(tray);
+        HWND owner = FindWindowW(L"ZebOverlayTray", nullptr);
+        NOTIFYICONDATAW gone{};
+        gone.cbSize = sizeof gone;
+        gone.hWnd = owner;
+        for (gone.uID = 1; gone.uID < 16; ++gone.uID) Shell_NotifyIconW(NIM_DELETE, &gone);
+        while_gone = shell_tray_set_tooltip("zeb-tray", "Quorvel Overlay – kreslení");
+        SendMessageW(owner, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        after_restart = shell_tray_set_tooltip("zeb-tray", "Quorvel Overlay – kreslení");
+        (void)win32::remove_tray_icons();
+        shell_exit(0);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(code);
+    EXPECT_EQ(created, std::nullopt);
+    EXPECT_TRUE(while_gone.has_value());
+    EXPECT_EQ(after_restart, std::nullopt);
 }
 
 TEST(HotkeysWindows, RegistrationRefusesTwiceAndUnknownKeys) {

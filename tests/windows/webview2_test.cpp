@@ -421,5 +421,53 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     DestroyWindow(framed);
 }
 
+win32::ShellWindow floating_record(const std::string& label) {
+    win32::ShellWindow w;
+    w.options.label = label;
+    w.options.title = "Quorvel Overlay " + label;
+    w.options.width = 48;
+    w.options.height = 48;
+    w.options.resizable = false;
+    w.options.visible = false;
+    w.options.transparent = true;
+    w.options.decorations = false;
+    w.options.always_on_top = true;
+    w.options.focused = false;
+    w.options.skip_taskbar = true;
+    return w;
+}
+
+// A layered window takes input only within the size of its last layered attributes: a
+// transparent window is layered, and a resized one gets its attributes again.
+TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize) {
+    win32::ShellWindow toolbar = floating_record("layered");
+    HWND hwnd = win32::create_native_window(toolbar, nullptr);
+    ASSERT_NE(hwnd, nullptr) << GetLastError();
+    EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags)) << GetLastError();
+    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(flags, DWORD(LWA_ALPHA));
+    DestroyWindow(hwnd);
+}
+
+// Moved to a monitor of another scale, the window takes the frame the system suggests for it.
+TEST(ShellNativeWindows, ScaleChangeTakesTheSuggestedFrame) {
+    win32::ShellWindow toolbar = floating_record("scaled");
+    HWND hwnd = win32::create_native_window(toolbar, nullptr);
+    ASSERT_NE(hwnd, nullptr) << GetLastError();
+    RECT suggested{300, 200, 372, 272};
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_EQ(frame.left, 300);
+    EXPECT_EQ(frame.top, 200);
+    EXPECT_EQ(frame.right - frame.left, 72);
+    EXPECT_EQ(frame.bottom - frame.top, 72);
+    DestroyWindow(hwnd);
+}
+
 }  // namespace
 }  // namespace zeb

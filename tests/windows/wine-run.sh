@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the given prefix, quietly and without install prompts.
+# Runs a Windows program under Wine in the given prefix, quietly (unless WINEDEBUG is set) and
+# without install prompts.
 # The prefix is made on first use. Usage: wine-run.sh PREFIX PROGRAM.exe [ARG...]
 set -euo pipefail
 
 export WINEPREFIX="$1"
 shift
-export WINEDEBUG=-all
+export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and their installers would wait for a click.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

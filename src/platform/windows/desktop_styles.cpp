@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <string>
+
 #include "platform/desktop.h"
+#include "platform/windows/shell_state.h"
 
 namespace zeb {
 
@@ -14,6 +18,35 @@ HWND hwnd(NativeWindow window) {
 
 constexpr LONG_PTR kFloatingStyles = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
+void log(const std::string& line) {
+    if (win32::shell().config.log) win32::shell().config.log(line);
+}
+
+// The build as the system tells it, not as the program's compatibility settings would.
+DWORD windows_build() {
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto get = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!get || get(&version) != 0) return 0;
+    return version.dwBuildNumber;
+}
+
+// Before Windows 10 2004 (build 19041) the exclusion shows viewers a black rectangle, which
+// hides more than the overlay itself would.
+bool exclusion_supported() {
+    static const bool supported = [] {
+        DWORD build = windows_build();
+        if (build >= 19041) return true;
+        log("Windows build " + std::to_string(build) +
+            " cannot keep a window out of capture without blacking it out (that needs 19041): "
+            "the windows stay capturable");
+        return false;
+    }();
+    return supported;
+}
+
 }  // namespace
 
 void desktop_set_tool_window(NativeWindow window) {
@@ -22,7 +55,15 @@ void desktop_set_tool_window(NativeWindow window) {
 }
 
 void desktop_exclude_from_capture(NativeWindow window) {
-    SetWindowDisplayAffinity(hwnd(window), WDA_EXCLUDEFROMCAPTURE);
+    static std::atomic<bool> told = false;
+    if (!exclusion_supported()) return;
+    BOOL asked = SetWindowDisplayAffinity(hwnd(window), WDA_EXCLUDEFROMCAPTURE);
+    DWORD error = asked ? 0 : GetLastError();
+    DWORD affinity = WDA_NONE;
+    GetWindowDisplayAffinity(hwnd(window), &affinity);
+    if (affinity == WDA_EXCLUDEFROMCAPTURE || told.exchange(true)) return;
+    log("the window cannot be kept out of capture: its display affinity is " +
+        std::to_string(affinity) + (asked ? "" : " (error " + std::to_string(error) + ")"));
 }
 
 void desktop_show_topmost(NativeWindow window) {

@@ -54,6 +54,7 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
     (void)win32::remove_tray_icons();
     win32::close_loop_tasks();
     if (ready_failure) return Expected<int>::fail(*ready_failure);
+    if (s.late_failure) return Expected<int>::fail(*s.late_failure);
     return Expected<int>::ok(s.exit_code.load());
 }
 

@@ -16,6 +16,8 @@ struct Shell {
     CommandHandler command_handler;
     std::atomic<bool> running = false;
     std::atomic<int> exit_code = 0;
+    // Why the loop ended on its own, when a window could not get its web view; loop thread only.
+    Failure late_failure;
 };
 
 Shell& shell();

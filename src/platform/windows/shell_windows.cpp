@@ -3,9 +3,11 @@
 #include <dwmapi.h>
 
 #include <cmath>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/desktop.h"
 #include "platform/system.h"
@@ -44,6 +46,17 @@ void forget(const std::string& label) {
     all.open.erase(label);
 }
 
+// The record goes first, so the window's last messages find none.
+void discard(const std::string& label) {
+    ShellWindow* w = find_window(label);
+    if (!w) return;
+    HWND hwnd = w->hwnd;
+    webview2::close(w->web);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    forget(label);
+    DestroyWindow(hwnd);
+}
+
 // The user closed the window. The last one closed ends the loop with 0.
 void on_destroyed(ShellWindow* w) {
     auto& all = windows();
@@ -57,6 +70,21 @@ void on_destroyed(ShellWindow* w) {
     }
 }
 
+// A layered window takes input only within the size of its last attributes, so a resized one
+// gets them again.
+void keep_layered(HWND hwnd) {
+    if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) {
+        SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
+    }
+}
+
+// Some systems forget the exclusion when a window is shown again or the displays change.
+void keep_out_of_capture(const ShellWindow& w) {
+    if (w.options.content_protected) {
+        desktop_exclude_from_capture(reinterpret_cast<uintptr_t>(w.hwnd));
+    }
+}
+
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -65,8 +93,32 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     auto* w = reinterpret_cast<ShellWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (w) {
         switch (message) {
+            case WM_WINDOWPOSCHANGED: {
+                const auto* change = reinterpret_cast<const WINDOWPOS*>(lparam);
+                if (change->flags & SWP_SHOWWINDOW) {
+                    webview2::shown(w->web, hwnd);
+                    keep_out_of_capture(*w);
+                } else if (change->flags & SWP_HIDEWINDOW) {
+                    webview2::hidden(w->web);
+                } else if (!(change->flags & SWP_NOMOVE) || !(change->flags & SWP_NOSIZE)) {
+                    webview2::moved(w->web);
+                }
+                break;
+            }
             case WM_SIZE:
                 webview2::fit(w->web, hwnd);
+                keep_layered(hwnd);
+                break;
+            case WM_DPICHANGED: {
+                // On a monitor of another scale the window keeps its size in logical units.
+                const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+                return 0;
+            }
+            case WM_DISPLAYCHANGE:
+                if (IsWindowVisible(hwnd)) keep_out_of_capture(*w);
                 break;
             case WM_ERASEBKGND: {
                 // A transparent window's empty pixels stay clear until its page draws.
@@ -114,6 +166,9 @@ DWORD window_ex_style(const WindowOptions& o) {
     if (o.always_on_top) style |= WS_EX_TOPMOST;
     if (o.skip_taskbar) style |= WS_EX_TOOLWINDOW;
     if (!o.focused) style |= WS_EX_NOACTIVATE;
+    // Transparent windows are layered: some systems capture a window that is not, in spite of
+    // its exclusion, and show it black after a hide.
+    if (o.transparent) style |= WS_EX_LAYERED;
     return style;
 }
 
@@ -133,7 +188,7 @@ void let_desktop_through(HWND hwnd) {
     DeleteObject(nothing);
 }
 
-Failure create_on_loop(const WindowOptions& options) {
+Failure create_on_loop(const WindowOptions& options, std::function<void(const Failure&)> on_view) {
     auto& all = windows();
     if (all.open.contains(options.label)) return "a window labelled " + options.label + " exists";
     HWND owner = nullptr;
@@ -149,19 +204,28 @@ Failure create_on_loop(const WindowOptions& options) {
         return "cannot create the window: " + system_error_text(static_cast<int>(GetLastError()));
     }
     record->hwnd = hwnd;
+    record->on_view = std::move(on_view);
     ShellWindow* w = record.get();
     all.open[options.label] = std::move(record);
     if (Failure failure = webview2::start(hwnd, options)) {
-        forget(options.label);
-        DestroyWindow(hwnd);
+        discard(options.label);
         return failure;
     }
     if (options.transparent) let_desktop_through(hwnd);
+    keep_layered(hwnd);
     if (options.content_protected) desktop_exclude_from_capture(reinterpret_cast<uintptr_t>(hwnd));
     if (options.visible) ShowWindow(hwnd, options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
     std::lock_guard lock(all.known_mutex);
     all.known[options.label] = reinterpret_cast<uintptr_t>(w->hwnd);
     return std::nullopt;
+}
+
+// A window made on the loop thread, by the start-up hook, cannot wait for its view. When it
+// cannot have one and no other window is open, the loop ends with that failure.
+void end_without_view(const Failure& failure) {
+    if (!failure) return;
+    shell().late_failure = failure;
+    if (windows().open.empty()) PostQuitMessage(1);
 }
 
 }  // namespace
@@ -186,11 +250,38 @@ ShellWindow* find_window(const std::string& label) {
     return it == all.open.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> window_labels() {
+    std::vector<std::string> labels;
+    for (const auto& [label, w] : windows().open) labels.push_back(label);
+    return labels;
+}
+
+void view_settled(const std::string& label, const Failure& failure) {
+    ShellWindow* w = find_window(label);
+    if (!w) return;
+    auto told = std::exchange(w->on_view, nullptr);
+    if (failure) discard(label);
+    if (told) told(failure);
+}
+
 }  // namespace win32
 
+// Off the loop thread the caller waits for the web view too: a window whose view cannot be made
+// is a failed creation.
 Failure shell_create_window(const WindowOptions& options) {
-    return win32::call_on_loop<Failure>([options] { return win32::create_on_loop(options); },
-                                        "the event loop has ended");
+    if (win32::on_loop_thread()) return win32::create_on_loop(options, win32::end_without_view);
+    auto settled = std::make_shared<std::promise<Failure>>();
+    auto result = settled->get_future();
+    win32::post_to_loop([options, settled] {
+        Failure failure = win32::create_on_loop(
+            options, [settled](const Failure& view) { settled->set_value(view); });
+        if (failure) settled->set_value(failure);
+    });
+    try {
+        return result.get();
+    } catch (const std::future_error&) {
+        return "the event loop has ended";
+    }
 }
 
 bool shell_has_window(const std::string& label) {

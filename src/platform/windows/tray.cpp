@@ -67,7 +67,45 @@ void open_menu(Tray& tray) {
     }
 }
 
+NOTIFYICONDATAW icon_data(const Tray& tray) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = trays().window;
+    data.uID = tray.uid;
+    return data;
+}
+
+// The tooltip holds at most 127 characters and a terminating zero.
+void set_tip(NOTIFYICONDATAW& data, const std::string& tooltip) {
+    std::wstring tip = win32::to_wide(tooltip).substr(0, std::size(data.szTip) - 1);
+    tip.copy(data.szTip, tip.size());
+    data.szTip[tip.size()] = L'\0';
+    data.uFlags |= NIF_TIP;
+}
+
+bool add_icon(const Tray& tray) {
+    NOTIFYICONDATAW data = icon_data(tray);
+    data.uFlags = NIF_MESSAGE;
+    data.uCallbackMessage = kTrayCallback;
+    if (HICON icon = win32::small_app_icon()) {
+        data.uFlags |= NIF_ICON;
+        data.hIcon = icon;
+    }
+    set_tip(data, tray.options.tooltip);
+    return Shell_NotifyIconW(NIM_ADD, &data);
+}
+
+// Explorer announces with this message that it has started again, without the icons it had.
+UINT taskbar_created() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 LRESULT CALLBACK tray_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == taskbar_created() && message != 0) {
+        for (const auto& [id, tray] : trays().trays) add_icon(*tray);
+        return 0;
+    }
     if (message == kTrayCallback) {
         UINT event = LOWORD(lparam);
         if (event == WM_LBUTTONUP || event == WM_RBUTTONUP || event == WM_CONTEXTMENU) {
@@ -98,22 +136,6 @@ HWND tray_window() {
     return t.window;
 }
 
-NOTIFYICONDATAW icon_data(const Tray& tray) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof(data);
-    data.hWnd = trays().window;
-    data.uID = tray.uid;
-    return data;
-}
-
-// The tooltip holds at most 127 characters and a terminating zero.
-void set_tip(NOTIFYICONDATAW& data, const std::string& tooltip) {
-    std::wstring tip = win32::to_wide(tooltip).substr(0, std::size(data.szTip) - 1);
-    tip.copy(data.szTip, tip.size());
-    data.szTip[tip.size()] = L'\0';
-    data.uFlags |= NIF_TIP;
-}
-
 Failure create_on_loop(const TrayOptions& options) {
     if (find_tray(options.id)) return "a tray icon " + options.id + " exists";
     if (!tray_window()) return last_error_failure("cannot create the tray's window");
@@ -132,15 +154,7 @@ Failure create_on_loop(const TrayOptions& options) {
         }
         tray->commands[item.id] = command++;
     }
-    NOTIFYICONDATAW data = icon_data(*tray);
-    data.uFlags = NIF_MESSAGE;
-    data.uCallbackMessage = kTrayCallback;
-    if (HICON icon = win32::small_app_icon()) {
-        data.uFlags |= NIF_ICON;
-        data.hIcon = icon;
-    }
-    set_tip(data, options.tooltip);
-    if (!Shell_NotifyIconW(NIM_ADD, &data)) {
+    if (!add_icon(*tray)) {
         DestroyMenu(tray->menu);
         return "cannot add the tray icon " + options.id + " to the notification area";
     }
@@ -199,6 +213,7 @@ bool shell_tray_exists(const std::string& tray_id) {
 
 Failure shell_tray_set_tooltip(const std::string& tray_id, const std::string& tooltip) {
     return change_tray(tray_id, [tooltip](Tray& tray) -> Failure {
+        tray.options.tooltip = tooltip;  // also for an icon that is added again
         NOTIFYICONDATAW data = icon_data(tray);
         set_tip(data, tooltip);
         if (!Shell_NotifyIconW(NIM_MODIFY, &data)) return "cannot change the tray's tooltip";

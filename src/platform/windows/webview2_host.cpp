@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "WebView2.h"
@@ -62,6 +63,10 @@ struct Environment {
 Environment& environment() {
     static auto* instance = new Environment;
     return *instance;
+}
+
+void log(const std::string& line) {
+    if (win32::shell().config.log) win32::shell().config.log(line);
 }
 
 std::string hresult_text(HRESULT result) {
@@ -155,15 +160,23 @@ HRESULT report_load(const std::string& label, ICoreWebView2NavigationCompletedEv
     return S_OK;
 }
 
+void restart_environment();
+
 // A page whose renderer ended is reported lost and loaded again; its load is reported as any
-// other.
+// other. When the browser process ended, every controller of the environment is dead and no new
+// one can be made in it: all pages are lost, and a new environment makes their views again.
 HRESULT recover(const std::string& label, ICoreWebView2* view,
                 ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
     win32::ShellWindow* w = win32::find_window(label);
-    if (w && w->options.on_page_lost) w->options.on_page_lost(label);
+    if (!w || w->web.view != view) return S_OK;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        restart_environment();
+        return S_OK;
+    }
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+    if (w->options.on_page_lost) w->options.on_page_lost(label);
     view->Reload();
     return S_OK;
 }
@@ -242,25 +255,31 @@ void load_page(ICoreWebView2* view, const WindowOptions& options) {
     if (FAILED(added)) navigate(added, nullptr);
 }
 
+// A controller made visible while its window is hidden stays blank once the window shows, so
+// it follows the window's state from the start.
 HRESULT controller_created(const std::string& label, HRESULT result,
                            ICoreWebView2Controller* controller) {
     win32::ShellWindow* w = win32::find_window(label);
-    if (FAILED(result) || !controller) return S_OK;
     if (!w) {
-        controller->Close();
+        if (SUCCEEDED(result) && controller) controller->Close();
         return S_OK;
     }
     ICoreWebView2* view = nullptr;
-    if (FAILED(controller->get_CoreWebView2(&view))) return S_OK;
+    if (SUCCEEDED(result) && controller) result = controller->get_CoreWebView2(&view);
+    if (FAILED(result) || !view) {
+        win32::view_settled(label, "the web view cannot be made: " + hresult_text(result));
+        return S_OK;
+    }
     controller->AddRef();
     w->web.controller = controller;
     w->web.view = view;
     configure(controller, view, w->options);
     fit(w->web, w->hwnd);
-    controller->put_IsVisible(TRUE);
+    controller->put_IsVisible(IsWindowVisible(w->hwnd));
     listen(view, label);
     load_page(view, w->options);
     release_scripts(w->web.scripts, [view](const std::string& s) { execute(view, s); });
+    win32::view_settled(label, std::nullopt);
     return S_OK;
 }
 
@@ -280,7 +299,7 @@ HRESULT environment_created(HRESULT result, ICoreWebView2Environment* created) {
     e.starting = false;
     if (FAILED(result) || !created) {
         e.failed = "the web view runtime did not start: " + hresult_text(result);
-        e.waiting.clear();
+        for (const auto& label : std::exchange(e.waiting, {})) win32::view_settled(label, e.failed);
         return S_OK;
     }
     created->AddRef();
@@ -308,6 +327,21 @@ Failure start_environment() {
     }
     if (FAILED(result)) return "the web view runtime cannot start: " + hresult_text(result);
     return std::nullopt;
+}
+
+void restart_environment() {
+    auto& e = environment();
+    if (!e.environment) return;
+    log("the web view's browser process has ended; starting it again");
+    e.environment->Release();
+    e.environment = nullptr;
+    for (const auto& label : win32::window_labels()) {
+        win32::ShellWindow* w = win32::find_window(label);
+        if (!w || !w->web.controller) continue;
+        close(w->web);
+        if (w->options.on_page_lost) w->options.on_page_lost(label);
+        if (Failure failure = start(w->hwnd, w->options)) win32::view_settled(label, failure);
+    }
 }
 
 }  // namespace
@@ -341,6 +375,21 @@ void fit(WebView& web, HWND window) {
     RECT bounds{};
     GetClientRect(window, &bounds);
     web.controller->put_Bounds(bounds);
+}
+
+void shown(WebView& web, HWND window) {
+    if (!web.controller) return;
+    web.controller->put_IsVisible(TRUE);
+    fit(web, window);
+    web.controller->NotifyParentWindowPositionChanged();
+}
+
+void hidden(WebView& web) {
+    if (web.controller) web.controller->put_IsVisible(FALSE);
+}
+
+void moved(WebView& web) {
+    if (web.controller) web.controller->NotifyParentWindowPositionChanged();
 }
 
 void close(WebView& web) {

@@ -22,14 +22,21 @@ struct WebView {
     ScriptQueue scripts;
 };
 
-// Starts the web view of the window; it arrives later, when the runtime has made it. Fails at
-// once when the runtime cannot be started: the loader or the runtime is missing.
+// Starts the web view of the window; it arrives later, when the runtime has made it, and the
+// shell is told through win32::view_settled whether it could be made. Fails at once when the
+// runtime cannot be started: the loader or the runtime is missing.
 Failure start(HWND window, const WindowOptions& options);
 // Runs the script in the page, after those handed over before; scripts handed over before the
 // view arrived run when it does.
 void eval(WebView& web, std::string script);
 // The window's client area changed: the view follows it.
 void fit(WebView& web, HWND window);
+// The window has been shown: the view is made visible, fitted, and told where its window is now.
+void shown(WebView& web, HWND window);
+// The window has been hidden.
+void hidden(WebView& web);
+// The window has moved on the screen: the view's pop-ups and input follow it.
+void moved(WebView& web);
 // The window is going: its view closes.
 void close(WebView& web);
 

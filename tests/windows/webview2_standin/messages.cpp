@@ -1,0 +1,158 @@
+// The stand-in's answers come through a message-only window on the thread that started it, as
+// the runtime's do; the same window polls the inbox of page messages.
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "standin.h"
+
+namespace standin {
+
+namespace {
+
+constexpr UINT kRunTasks = WM_APP + 1;
+constexpr UINT_PTR kInboxTimer = 1;
+
+struct Messages {
+    HWND window = nullptr;
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+
+Messages& messages() {
+    static auto* instance = new Messages;
+    return *instance;
+}
+
+void run_tasks() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(messages().mutex);
+            if (messages().tasks.empty()) return;
+            task = std::move(messages().tasks.front());
+            messages().tasks.pop_front();
+        }
+        task();
+    }
+}
+
+// The newest open view of the window, whatever environment made it.
+View* view_named(const std::string& label) {
+    for (auto it = views().rbegin(); it != views().rend(); ++it) {
+        View* view = *it;
+        if (view->name.substr(0, view->name.rfind('@')) == label && !view->closed) return view;
+    }
+    return nullptr;
+}
+
+// Each file is one message; files are taken in name order and removed.
+void read_inbox(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(widen(folder + "\\*.msg").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> names;
+    do {
+        names.push_back(narrow(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        std::string path = folder + "\\" + name;
+        std::ifstream file(path, std::ios::binary);
+        std::string label;
+        std::string json;
+        file >> label;
+        std::getline(file >> std::ws, json);
+        file.close();
+        DeleteFileW(widen(path).c_str());
+        View* view = view_named(label);
+        if (!view) {
+            record("inbox: no page " + label);
+            continue;
+        }
+        post_from_page(view, json);
+    }
+}
+
+LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kRunTasks) {
+        run_tasks();
+        return 0;
+    }
+    if (message == WM_TIMER && wparam == kInboxTimer) {
+        read_inbox(setting("ZEB_STANDIN_INBOX"));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+void record(const std::string& line) {
+    std::string path = setting("ZEB_STANDIN_CALLS");
+    if (path.empty()) return;
+    std::ofstream(path, std::ios::app | std::ios::binary) << line << '\n';
+}
+
+std::string setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool start_messages() {
+    auto& m = messages();
+    if (m.window) return true;
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = procedure;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"ZebWebView2StandIn";
+    RegisterClassExW(&c);
+    m.window = CreateWindowExW(0, c.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               c.hInstance, nullptr);
+    if (m.window && !setting("ZEB_STANDIN_INBOX").empty()) {
+        SetTimer(m.window, kInboxTimer, 50, nullptr);
+    }
+    return m.window != nullptr;
+}
+
+void later(std::function<void()> task) {
+    auto& m = messages();
+    {
+        std::lock_guard lock(m.mutex);
+        m.tasks.push_back(std::move(task));
+    }
+    PostMessageW(m.window, kRunTasks, 0, 0);
+}
+
+std::string narrow(LPCWSTR text) {
+    if (!text) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring widen(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+    return out;
+}
+
+LPWSTR task_text(const std::string& text) {
+    std::wstring wide = widen(text);
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(wchar_t)));
+    if (copy) std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, copy);
+    return copy;
+}
+
+HRESULT STDMETHODCALLTYPE not_implemented() {
+    return E_NOTIMPL;
+}
+
+}  // namespace standin
