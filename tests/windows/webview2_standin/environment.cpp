@@ -1,5 +1,7 @@
 // The loader's entry points and the environment, the stand-in's browser process.
 
+#include <cstdio>
+
 #include "standin.h"
 
 namespace standin {
