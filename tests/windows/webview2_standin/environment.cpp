@@ -1,5 +1,7 @@
 // The loader's entry points and the environment, the stand-in's browser process.
 
+#include <cstdio>
+
 #include "standin.h"
 
 namespace standin {
@@ -87,7 +89,7 @@ void exit_browser(Environment* environment) {
 
 }  // namespace standin
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions*,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     using namespace standin;
@@ -110,8 +112,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     return S_OK;
 }
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-    GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* version) {
+extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR,
+                                                                               LPWSTR* version) {
     if (!version) return E_POINTER;
     *version = standin::task_text("120.0.0.0 stand-in");
     return S_OK;

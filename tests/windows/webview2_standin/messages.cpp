@@ -1,11 +1,11 @@
 // The stand-in's answers come through a message-only window on the thread that started it, as
 // the runtime's do; the same window polls the inbox of page messages.
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "standin.h"
 
