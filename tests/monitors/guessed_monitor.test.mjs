@@ -109,6 +109,7 @@ test("a server without actions gets the notification alone; X11 shares name thei
   assert.equal(notified(address).length, 1);
 });
 
+// No notification server on this bus: the guess goes unsaid, and nothing else changes.
 test("the move's shortcut at the portal, bound beside the toggle, moves the drawing", async (t) => {
   const address = await privateBus(t);
   await fakePortal(t, address);
@@ -123,7 +124,7 @@ test("the move's shortcut at the portal, bound beside the toggle, moves the draw
     ["toggle", "next-monitor", "CTRL+ALT+m", session],
   );
 
-  await share(host, "screen:1:0");
+  assert.equal((await share(host, "screen:1:0")).info, "monitor DUMMY0 (1920×1080)");
   await onMonitorAt(0);
   portalCall(address, "Activate", "next-monitor");
   await onMonitorAt(1920);
