@@ -34,10 +34,13 @@ overlay(`/usr/lib:${path.join(packageRoot, "usr/lib")}`, "/usr/lib");
 
 const home = path.join(work, "home");
 const profile = path.join(home, ".config/chromium");
+const env = { ...process.env, HOME: home };
+delete env.XDG_CONFIG_HOME;
+delete env.CHROME_CONFIG_HOME;
 const context = await chromium.launchPersistentContext(profile, {
   executablePath: "/usr/bin/chromium",
   headless: true,
-  env: { ...process.env, HOME: home, XDG_CONFIG_HOME: "", CHROME_CONFIG_HOME: "" },
+  env,
   ignoreDefaultArgs: ["--disable-extensions"],
   args: [
     "--no-sandbox",
