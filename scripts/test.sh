@@ -33,6 +33,10 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 tests/pages/run.sh
 tests/e2e/run.sh
 tests/monitors/run.sh
+# The same program on three monitors side by side, and on a HiDPI screen at scale 2 (elsewhere
+# these two files skip).
+X11_SESSION_MONITORS=1920x1080,1280x720,1280x1024 tests/e2e/run.sh tests/e2e/monitors.test.mjs
+X11_SESSION_SIZE=3840x2160 tests/e2e/run.sh tests/e2e/hidpi.test.mjs
 tests/wayland/run.sh
 
 # The Debian package, installed with apt into a clean Debian 12 root.

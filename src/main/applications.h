@@ -24,8 +24,9 @@ int run_host_app(const ShellConfig& config, const std::optional<DemoRequest>& de
                  const HostHooks& hooks, std::ostream& err);
 // Builds and runs the application that shows the record in the status window.
 int run_status_app(const ShellConfig& config, const StatusRecord& record, std::ostream& err);
-// Selects the mode from the arguments (without the program path) and runs it.
+// Selects the mode from the arguments (without the program path) and runs it; the usage and
+// the version go to out.
 int run_program(const std::vector<std::string>& args, const ShellConfig& config,
-                const MakeHostHooks& make_hooks, std::ostream& err);
+                const MakeHostHooks& make_hooks, std::ostream& out, std::ostream& err);
 
 }  // namespace zeb

@@ -9,5 +9,5 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     return zeb::run_program(args, zeb::shell_config(zeb::ui_pages()), zeb::make_host_hooks,
-                            std::cerr);
+                            std::cout, std::cerr);
 }

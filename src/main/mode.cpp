@@ -12,6 +12,12 @@ Mode select_mode(const std::vector<std::string>& args) {
         return Mode{Mode::Kind::host, std::nullopt};
     }
     if (args.empty()) return Mode{Mode::Kind::registration, std::nullopt};
+    // As every command-line program: asking for the usage or the version does nothing else.
+    auto asked = std::ranges::find_if(
+        args, [](const std::string& a) { return a == "--help" || a == "--version"; });
+    if (asked != args.end()) {
+        return Mode{*asked == "--help" ? Mode::Kind::help : Mode::Kind::version, std::nullopt};
+    }
     if (std::ranges::find(args, "--unregister") != args.end()) {
         return Mode{Mode::Kind::unregistration, std::nullopt};
     }

@@ -8,7 +8,7 @@ namespace zeb {
 
 // The run chosen by the command line.
 struct Mode {
-    enum class Kind { host, registration, unregistration, demo };
+    enum class Kind { host, registration, unregistration, demo, help, version };
     Kind kind = Kind::registration;
     std::optional<std::string> demo_label;  // demo only: the argument after --demo
 

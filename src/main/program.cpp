@@ -1,11 +1,14 @@
+#include <cstdlib>
+
 #include "main/applications.h"
 #include "main/mode.h"
+#include "main/usage.h"
 #include "register/registration.h"
 
 namespace zeb {
 
 int run_program(const std::vector<std::string>& args, const ShellConfig& config,
-                const MakeHostHooks& make_hooks, std::ostream& err) {
+                const MakeHostHooks& make_hooks, std::ostream& out, std::ostream& err) {
     const Mode mode = select_mode(args);
     switch (mode.kind) {
         case Mode::Kind::host:
@@ -14,6 +17,12 @@ int run_program(const std::vector<std::string>& args, const ShellConfig& config,
             return run_host_app(config, DemoRequest{mode.demo_label}, make_hooks(), err);
         case Mode::Kind::unregistration:
             return run_status_app(config, unregister_host(), err);
+        case Mode::Kind::help:
+            out << usage_text();
+            return EXIT_SUCCESS;
+        case Mode::Kind::version:
+            out << version_text();
+            return EXIT_SUCCESS;
         case Mode::Kind::registration:
             break;
     }

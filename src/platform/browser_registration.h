@@ -1,23 +1,45 @@
 #pragma once
 
-// Where each browser looks for native-messaging hosts of the current user.
+// Where the browsers of the current user look for native-messaging hosts.
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 
 namespace zeb {
 
-// Each implementation knows where the browser of this name looks.
+// One place where a browser looks for hosts. The implementation fills it in and alone reads
+// `where` and `sandbox`.
 struct Browser {
-    std::string name;  // "Chrome", "Edge", "Chromium"
+    std::string name{};     // as the status lists it: "Chrome", "Brave Beta", "Chromium (Flatpak)"
+    std::string where{};    // the implementation's own: a folder, a registry path
+    std::string sandbox{};  // the sandbox's application id when the browser runs in one
+    bool can_start_host = true;  // false: found, but it cannot start this program at all
+    std::string hint{};          // what the user must still do for this browser, or why it fails
 };
 
-// Points the browser's entry for host_name at the manifest, creating what is missing.
-Failure browser_register_host(const Browser& browser, const std::string& host_name,
-                              const std::filesystem::path& manifest);
-// Removes the browser's entry for host_name.
-Failure browser_unregister_host(const Browser& browser, const std::string& host_name);
+// The manifest every registration points at.
+struct HostManifest {
+    std::string host_name;
+    std::filesystem::path file;  // empty when its folder is unknown
+    // The manifest's text naming another program: for a browser that must start this one
+    // through a launcher of its own.
+    std::function<std::string(const std::string& program)> text_naming;
+};
+
+// The browsers to register for, in the order they are listed: those registered for on every
+// machine, then those found.
+std::vector<Browser> browser_targets();
+// Every place a registration may have been made, found or not, for removing them.
+std::vector<Browser> browser_places();
+// Points the browser's entry for the host at the manifest, creating what is missing;
+// `program` is the executable a launcher must start.
+Failure browser_register_host(const Browser& browser, const HostManifest& manifest,
+                              const std::string& program);
+// Removes the browser's entry for the host when it is one this program made.
+Failure browser_unregister_host(const Browser& browser, const HostManifest& manifest);
 
 }  // namespace zeb

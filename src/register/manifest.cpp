@@ -24,6 +24,10 @@ Expected<std::filesystem::path> manifest_path() {
                                                (std::string(HOST_NAME) + ".json"));
 }
 
+HostManifest host_manifest(const std::filesystem::path& file) {
+    return HostManifest{.host_name = HOST_NAME, .file = file, .text_naming = manifest_text};
+}
+
 std::string manifest_text(const std::string& executable) {
     auto origin = [](const char* id) {
         return json_string("chrome-extension://" + std::string(id) + "/");

@@ -27,14 +27,19 @@ StatusRecord register_host() {
         return failed_record(*failure);
     }
 
+    // A browser that cannot start the program is not registered for, only explained.
+    const HostManifest host = host_manifest(*manifest.value);
     std::vector<std::string> browsers;
-    for (const auto& browser : BROWSER_KEYS) {
-        if (auto failure = browser_register_host(browser, HOST_NAME, *manifest.value)) {
+    std::vector<std::string> hints;
+    for (const auto& browser : browser_targets()) {
+        if (!browser.hint.empty()) hints.push_back(browser.hint);
+        if (!browser.can_start_host) continue;
+        if (auto failure = browser_register_host(browser, host, executable)) {
             return failed_record(*failure);
         }
         browsers.push_back(browser.name);
     }
-    return registered_record(executable, browsers, path_text(*manifest.value));
+    return registered_record(executable, browsers, path_text(*manifest.value), hints);
 }
 
 }  // namespace zeb

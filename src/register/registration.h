@@ -1,6 +1,6 @@
 #pragma once
 
-// Registration as a native-messaging host of Chrome, Edge and Chromium for the current user.
+// Registration as a native-messaging host of the current user's browsers.
 
 #include <array>
 #include <filesystem>
@@ -20,17 +20,12 @@ inline constexpr std::array<const char*, 2> EXTENSION_IDS = {
     "lmbgpdhkoacjefnidpagnhmkbjclfeoh",
 };
 
-// The browsers, in the order they are registered and listed.
-inline const std::array<Browser, 3> BROWSER_KEYS = {
-    Browser{"Chrome"},
-    Browser{"Edge"},
-    Browser{"Chromium"},
-};
-
 // <user data>/ZEBOverlay/<HOST_NAME>.json, or the text of what is not set.
 Expected<std::filesystem::path> manifest_path();
 // The manifest that names the executable and allows the two extensions.
 std::string manifest_text(const std::string& executable);
+// The manifest as the browsers' entries point at it; file empty when its folder is unknown.
+HostManifest host_manifest(const std::filesystem::path& file);
 
 // Writes the manifest and points every browser at it. Never fails: a failure is the record.
 StatusRecord register_host();

@@ -6,13 +6,16 @@ namespace zeb {
 
 StatusRecord registered_record(const std::string& executable,
                                const std::vector<std::string>& browsers,
-                               const std::string& manifest) {
+                               const std::string& manifest, const std::vector<std::string>& hints) {
     std::string names;
     for (const auto& browser : browsers) names += (names.empty() ? "" : ", ") + browser;
+    std::vector<std::string> lines = {"Program: " + executable, "Prohlížeče: " + names,
+                                      "Manifest: " + manifest};
+    lines.insert(lines.end(), hints.begin(), hints.end());
     return StatusRecord{
         .ok = true,
         .title = "Overlay je zaregistrovaný v prohlížeči",
-        .lines = {"Program: " + executable, "Prohlížeče: " + names, "Manifest: " + manifest},
+        .lines = lines,
         .notes =
             {
                 "Overlay se spustí sám, když v Meetu začnete sdílet obrazovku (rozšíření Quorvel).",

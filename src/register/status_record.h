@@ -16,7 +16,7 @@ struct StatusRecord {
 
 StatusRecord registered_record(const std::string& executable,
                                const std::vector<std::string>& browsers,
-                               const std::string& manifest);
+                               const std::string& manifest, const std::vector<std::string>& hints);
 StatusRecord failed_record(const std::string& error);
 StatusRecord unregistered_record();
 

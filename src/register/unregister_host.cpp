@@ -4,10 +4,13 @@
 
 namespace zeb {
 
-// Removing what is not there is success: every failure is ignored.
+// Removing what is not there is success: every failure is ignored. Each place removes only
+// what points at this manifest.
 StatusRecord unregister_host() {
-    for (const auto& browser : BROWSER_KEYS) (void)browser_unregister_host(browser, HOST_NAME);
-    if (auto manifest = manifest_path()) (void)system_remove_file(*manifest.value);
+    auto manifest = manifest_path();
+    const HostManifest host = host_manifest(manifest ? *manifest.value : std::filesystem::path());
+    for (const auto& browser : browser_places()) (void)browser_unregister_host(browser, host);
+    if (manifest) (void)system_remove_file(*manifest.value);
     return unregistered_record();
 }
 

@@ -3,22 +3,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { createHash } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { program, root, waitFor } from "./harness.mjs";
+import { extensionId, program, root, waitFor } from "./harness.mjs";
 
 const extensionDir = path.join(root, "tests/e2e/fixture-extension");
 const hostName = "cz.quorvel.zeb_overlay";
-
-// An extension's ID is the first 32 hex digits of the SHA-256 of its public key, spelt a–p.
-function extensionId(dir) {
-  const { key } = JSON.parse(readFileSync(path.join(dir, "manifest.json"), "utf8"));
-  const digest = createHash("sha256").update(Buffer.from(key, "base64")).digest("hex");
-  return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
-}
 
 // Runs the program by hand in a fresh HOME and waits until the manifest and the Chromium link
 // exist. The caller ends that run: its status window is not what this test looks at.

@@ -2,6 +2,7 @@
 // temporary folder, the native-messaging frames in both directions, and looking at the X11
 // desktop the way a user would (xwininfo, xdotool, screenshots).
 import { execFileSync, spawn } from "node:child_process";
+import { createHash } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -19,6 +20,13 @@ export async function waitFor(condition, what, timeoutMs = 20000) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+// An extension's ID is the first 32 hex digits of the SHA-256 of its public key, spelt a–p.
+export function extensionId(dir) {
+  const { key } = JSON.parse(readFileSync(path.join(dir, "manifest.json"), "utf8"));
+  const digest = createHash("sha256").update(Buffer.from(key, "base64")).digest("hex");
+  return [...digest.slice(0, 32)].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
 }
 
 export function frame(message) {
@@ -178,7 +186,7 @@ export function screenPixels(x, y, width, height, display = process.env.DISPLAY)
   const raw = execFileSync(
     "import",
     ["-window", "root", "-crop", `${width}x${height}+${x}+${y}`, "-depth", "8", "rgb:-"],
-    { env: { ...process.env, DISPLAY: display } },
+    { env: { ...process.env, DISPLAY: display }, maxBuffer: width * height * 3 + 1024 },
   );
   return {
     width,

@@ -77,6 +77,8 @@ struct World {
     Failure write_failure;
     Failure build_failure;                       // shell_build fails with it
     std::optional<std::string> failing_browser;  // registration of this browser fails
+    // What the platform finds to register for, and where it looks to unregister.
+    std::vector<Browser> browsers = {{.name = "Chrome"}, {.name = "Edge"}, {.name = "Chromium"}};
     std::map<std::string, std::string> env;
     std::optional<std::filesystem::path> temp_dir;
     Expected<std::filesystem::path> user_data_dir = Expected<std::filesystem::path>::fail("unset");

@@ -38,8 +38,9 @@ class TempHome : public ::testing::Test {
         }
     }
 
-    static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                                 "XDG_RUNTIME_DIR", "TMPDIR"};
+    static constexpr const char* kVariables[] = {
+        "HOME",   "XDG_DATA_HOME",     "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+        "TMPDIR", "CHROME_CONFIG_HOME"};
     std::map<std::string, std::optional<std::string>> saved_;
     std::filesystem::path home_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Inside a virtual X11 desktop (tests/x11-session.sh): runs the program installed in the root
-# given as the argument, with a temporary HOME there, and checks that it registers, shows its
-# status window and unregisters.
+# Inside a virtual X11 desktop (tests/x11-session.sh): checks the manifests the package installed
+# for all users (this machine's Chromium starts the packaged program through them), then runs the
+# program installed in the root given as the argument, with a temporary HOME there, and checks
+# that it registers, shows its status window and unregisters.
 set -euo pipefail
 root=$1
 
@@ -48,6 +49,12 @@ run_with_window() {
   [ "$status" -eq 0 ] || fail "zeb-overlay $* exited with $status"
 }
 
+for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge; do
+  grep -q '"path": "/usr/bin/zeb-overlay"' "$root$folder/native-messaging-hosts/cz.quorvel.zeb_overlay.json" ||
+    fail "no manifest for all users naming the program in $folder"
+done
+unshare -m --propagation private node "$(dirname "$0")/system_manifest_chromium.mjs" "$root"
+
 manifest=$home/.local/share/ZEBOverlay/cz.quorvel.zeb_overlay.json
 browsers=(google-chrome microsoft-edge chromium)
 
@@ -67,4 +74,3 @@ for browser in "${browsers[@]}"; do
   [ ! -L "$root$link" ] || fail "the link at $link is still there"
 done
 echo "unregistered"
-echo "1 passed, 0 failed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian package with apt into a clean Debian 12 root, so that a missing dependency
-# shows, and checks the installed program there: it registers, shows its status window on a
-# virtual X server and unregisters. Needs root (chroot, mounts) and Debian's mirror.
+# shows, and checks the installed program there: the manifests for all users (this machine's
+# Chromium finds the program through them), a registration with its status window on a virtual X
+# server and its removal, and that removing the package removes those manifests. Needs root
+# (chroot, mounts) and Debian's mirror.
 #
 # The clean root (debootstrap, minbase) is kept in build/debian12-root and the downloaded
 # packages in build/debian12-archives, so later runs download nothing; each run installs into a
@@ -62,3 +64,13 @@ if [ ! -f "$root/usr/share/applications/$app_id.desktop" ]; then
 fi
 
 tests/x11-session.sh tests/package/check-installed.sh "$root"
+
+# The manifests for all users go with the package.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q zeb-overlay </dev/null
+for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge; do
+  if [ -e "$root$folder/native-messaging-hosts/cz.quorvel.zeb_overlay.json" ]; then
+    echo "package: the manifest in $folder stays after the package is removed" >&2
+    exit 1
+  fi
+done
+echo "1 passed, 0 failed"

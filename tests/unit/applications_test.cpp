@@ -41,13 +41,14 @@ class Applications : public ::testing::Test {
 
     int run(const std::vector<std::string>& args) {
         return run_program(
-            args, shell_config(fixture_pages()), [this] { return hooks_; }, err_);
+            args, shell_config(fixture_pages()), [this] { return hooks_; }, out_, err_);
     }
 
     HostHooks hooks_;
     std::vector<std::optional<DemoRequest>> starts_;
     std::vector<std::string> shortcuts_;
     Failure start_failure_;
+    std::ostringstream out_;
     std::ostringstream err_;
 };
 
@@ -69,6 +70,29 @@ TEST_F(Applications, HostModeInstallsTheHandlersBuildsAndStarts) {
         EXPECT_TRUE(w.windows.empty());
     });
     EXPECT_EQ(err_.str(), "");
+}
+
+// Asking for the usage or the version prints it and does nothing else: no registration, no
+// window.
+TEST_F(Applications, HelpAndVersionPrintAndTouchNothing) {
+    struct Case {
+        std::string arg;
+        std::string first_line;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"--help",
+              "Použití: zeb-overlay [--unregister | --demo [ŠTÍTEK] | --help | --version]\n"},
+             {"--version",
+              std::string("zeb-overlay (Quorvel Overlay) ") + ZEB_EXPECTED_VERSION + "\n"}}) {
+        SCOPED_TRACE(c.arg);
+        SetUp();
+        out_.str("");
+        EXPECT_EQ(run({c.arg}), 0);
+        EXPECT_TRUE(out_.str().starts_with(c.first_line)) << out_.str();
+        EXPECT_EQ(err_.str(), "");
+        EXPECT_THAT(fake::calls(), ::testing::IsEmpty());
+        EXPECT_TRUE(starts_.empty());
+    }
 }
 
 TEST_F(Applications, TheLoopsExitCodeIsTheRunsStatus) {

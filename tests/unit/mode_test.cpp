@@ -35,6 +35,13 @@ TEST(SelectMode, ArgumentCases) {
         {{"chrome-extension:/"}, {Kind::registration, std::nullopt}},
         {{" chrome-extension://x/"}, {Kind::registration, std::nullopt}},
         {{""}, {Kind::registration, std::nullopt}},
+        {{"--help"}, {Kind::help, std::nullopt}},
+        {{"--version"}, {Kind::version, std::nullopt}},
+        {{"--unregister", "--version", "--help"}, {Kind::version, std::nullopt}},
+        {{"--demo", "--help"}, {Kind::help, std::nullopt}},
+        {{"--help", "chrome-extension://x/"}, {Kind::host, std::nullopt}},
+        {{"-h"}, {Kind::registration, std::nullopt}},
+        {{"--HELP"}, {Kind::registration, std::nullopt}},
     };
     for (const auto& [args, mode] : cases) {
         std::string shown;

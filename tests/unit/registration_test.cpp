@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 
 constexpr const char* kManifest = "/home/jana/.local/share/ZEBOverlay/cz.quorvel.zeb_overlay.json";
 // The manifest path as the system joins it: Windows puts its own separator between the parts.
@@ -96,6 +97,34 @@ TEST_F(Registration, WritesTheManifestThenEveryBrowserInOrder) {
             "Overlay se spustí sám, když v Meetu začnete sdílet obrazovku (rozšíření Quorvel).",
             "Když soubor přesunete jinam, spusťte ho znovu – registrace se aktualizuje.",
             "Toto okno můžete zavřít."));
+}
+
+// What the platform finds decides the list; a browser that cannot start the program is
+// explained, never registered for, and the record keeps its form.
+TEST_F(Registration, FoundBrowsersAreListedAndTheirHintsFollowTheFacts) {
+    fake::with_world([](fake::World& w) {
+        w.browsers = {
+            {.name = "Chrome"},
+            {.name = "Brave"},
+            {.name = "Chromium (Flatpak)", .sandbox = "org.chromium.Chromium", .hint = "run this"},
+            {.name = "Chromium (snap)", .can_start_host = false, .hint = "use another"},
+        };
+    });
+    StatusRecord record = register_host();
+
+    ASSERT_TRUE(record.ok) << record.title;
+    EXPECT_THAT(record.lines,
+                ElementsAre("Program: /opt/Přehled/zeb-overlay",
+                            "Prohlížeče: Chrome, Brave, Chromium (Flatpak)",
+                            "Manifest: " + kManifestShown, "run this", "use another"));
+    EXPECT_EQ(record.notes.size(), 3U);
+    fake::with_world([](fake::World& w) {
+        EXPECT_THAT(w.browser_entries,
+                    ElementsAre(Pair("Brave", kManifest), Pair("Chrome", kManifest),
+                                Pair("Chromium (Flatpak)", kManifest)));
+    });
+    const std::string json = status_record_json(record);
+    EXPECT_TRUE(json.starts_with(R"({"ok":true,"title":)")) << json;
 }
 
 TEST_F(Registration, RunningTwiceLeavesTheSameContent) {

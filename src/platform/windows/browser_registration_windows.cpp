@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/browser_registration.h"
 #include "platform/system.h"
@@ -14,36 +14,39 @@ namespace zeb {
 
 namespace {
 
-const std::map<std::string, std::wstring>& registry_bases() {
-    static const std::map<std::string, std::wstring> bases = {
-        {"Chrome", L"Software\\Google\\Chrome\\NativeMessagingHosts"},
-        {"Edge", L"Software\\Microsoft\\Edge\\NativeMessagingHosts"},
-        {"Chromium", L"Software\\Chromium\\NativeMessagingHosts"},
+// Brave, Vivaldi and Opera read Chrome's key, so these three reach every browser.
+std::vector<Browser> registry_browsers() {
+    return {
+        Browser{.name = "Chrome", .where = "Software\\Google\\Chrome\\NativeMessagingHosts"},
+        Browser{.name = "Edge", .where = "Software\\Microsoft\\Edge\\NativeMessagingHosts"},
+        Browser{.name = "Chromium", .where = "Software\\Chromium\\NativeMessagingHosts"},
     };
-    return bases;
 }
 
-Expected<std::wstring> host_key(const Browser& browser, const std::string& host_name) {
-    auto base = registry_bases().find(browser.name);
-    if (base == registry_bases().end()) {
-        return Expected<std::wstring>::fail("unknown browser " + browser.name);
-    }
-    return Expected<std::wstring>::ok(base->second + L"\\" + win32::to_wide(host_name));
+std::wstring host_key(const Browser& browser, const std::string& host_name) {
+    return win32::to_wide(browser.where + "\\" + host_name);
 }
 
 }  // namespace
 
-Failure browser_register_host(const Browser& browser, const std::string& host_name,
-                              const std::filesystem::path& manifest) {
-    auto key_path = host_key(browser, host_name);
-    if (!key_path) return key_path.error;
+std::vector<Browser> browser_targets() {
+    return registry_browsers();
+}
+
+std::vector<Browser> browser_places() {
+    return registry_browsers();
+}
+
+Failure browser_register_host(const Browser& browser, const HostManifest& manifest,
+                              const std::string& /*program*/) {
+    const std::wstring key_path = host_key(browser, manifest.host_name);
     HKEY key = nullptr;
     LSTATUS status =
-        RegCreateKeyExW(HKEY_CURRENT_USER, key_path.value->c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, key_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return system_error_text(static_cast<int>(status));
     // REG_SZ: the stored size counts the terminating zero.
-    const std::wstring& value = manifest.native();
+    const std::wstring& value = manifest.file.native();
     status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -51,10 +54,10 @@ Failure browser_register_host(const Browser& browser, const std::string& host_na
     return std::nullopt;
 }
 
-Failure browser_unregister_host(const Browser& browser, const std::string& host_name) {
-    auto key_path = host_key(browser, host_name);
-    if (!key_path) return key_path.error;
-    LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key_path.value->c_str());
+// The key carries the host's own name, so whatever is there is this program's.
+Failure browser_unregister_host(const Browser& browser, const HostManifest& manifest) {
+    const std::wstring key_path = host_key(browser, manifest.host_name);
+    LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key_path.c_str());
     if (status != ERROR_SUCCESS) return system_error_text(static_cast<int>(status));
     return std::nullopt;
 }
