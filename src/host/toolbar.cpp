@@ -8,6 +8,22 @@
 
 namespace zeb {
 
+namespace {
+
+// Puts the toolbar at the rectangle's bottom-left corner at its present scale and size; returns
+// that scale.
+double move_to_corner(const ScreenRect& rect) {
+    auto size = shell_size(kToolbarLabel);
+    double h = size ? static_cast<double>(size->height) : 48.0;
+    double s = shell_scale_factor(kToolbarLabel).value_or(1.0);
+    double x = rect.x + kToolbarMargin * s;
+    double y = rect.y + rect.height - kToolbarMargin * s - h;
+    (void)shell_set_position(kToolbarLabel, {to_position(x), to_position(y)});
+    return s;
+}
+
+}  // namespace
+
 void place_toolbar(const HostState& state, const std::string& label, const ScreenRect& rect) {
     if (!shell_has_window(kToolbarLabel)) {
         WindowOptions o = floating_window_options(state.capturable);
@@ -27,12 +43,10 @@ void place_toolbar(const HostState& state, const std::string& label, const Scree
         // The first share with a target always places it, also one without a label.
         if (state.toolbar_label->value != label) {
             state.toolbar_label->value = label;
-            auto size = shell_size(kToolbarLabel);
-            double h = size ? static_cast<double>(size->height) : 48.0;
-            double s = shell_scale_factor(kToolbarLabel).value_or(1.0);
-            double x = rect.x + kToolbarMargin * s;
-            double y = rect.y + rect.height - kToolbarMargin * s - h;
-            (void)shell_set_position(kToolbarLabel, {to_position(x), to_position(y)});
+            double scale = move_to_corner(rect);
+            // A monitor of another scale rescales the window once it is there (per-monitor
+            // DPI): the margin and the height change with it, so it is placed again.
+            if (shell_scale_factor(kToolbarLabel).value_or(1.0) != scale) move_to_corner(rect);
         }
     }
     show_toolbar();

@@ -60,6 +60,9 @@ struct World {
     std::optional<ScreenPoint> pointer;        // none: the pointer's position cannot be read
     Failure window_creation_failure;           // every creation fails with it while set
     std::optional<double> scale_factor = 1.0;  // of new windows; none: unreadable
+    // Areas of the desktop with a scale of their own, as monitors of another DPI: a window whose
+    // top-left corner is moved into one takes its scale, and its size follows.
+    std::vector<std::pair<ScreenRect, double>> scaled_areas;
     bool size_unreadable = false;
     bool position_unreadable = false;
     Failure tray_failure;

@@ -23,6 +23,19 @@ Failure on_window(const std::string& label, F f) {
     return std::nullopt;
 }
 
+// The window takes the scale of the area its top-left corner is in.
+void rescale_in_area(fake::Window& w) {
+    for (const auto& [area, scale] : world_unlocked().scaled_areas) {
+        bool inside = w.position.x >= area.x && w.position.x < area.x + area.width &&
+                      w.position.y >= area.y && w.position.y < area.y + area.height;
+        if (!inside || scale == w.scale) continue;
+        w.size = {static_cast<uint32_t>(w.size.width * scale / w.scale),
+                  static_cast<uint32_t>(w.size.height * scale / w.scale)};
+        w.scale = scale;
+        return;
+    }
+}
+
 }  // namespace
 
 Failure shell_build(const ShellConfig& config) {
@@ -107,7 +120,10 @@ Failure shell_hide(const std::string& label) {
 Failure shell_set_position(const std::string& label, PhysicalPosition position) {
     record("set_position " + label + " " + std::to_string(position.x) + " " +
            std::to_string(position.y));
-    return on_window(label, [&](fake::Window& w) { w.position = position; });
+    return on_window(label, [&](fake::Window& w) {
+        w.position = position;
+        rescale_in_area(w);
+    });
 }
 
 Failure shell_set_size(const std::string& label, PhysicalSize size) {

@@ -138,6 +138,26 @@ TEST_F(Toolbar, PlacedAtTheBottomLeftCorner) {
     }
 }
 
+// Moved onto a monitor of another scale, the window is rescaled there, so the corner is worked
+// out again with the new scale and height.
+TEST_F(Toolbar, PlacedAgainWhenTheTargetMonitorHasAnotherScale) {
+    fake::with_world([](fake::World& w) {
+        w.scaled_areas = {{{0, 0, 1920, 1080}, 1.0}, {{1920, 0, 2880, 1620}, 1.5}};
+    });
+    place_toolbar(state, "screen:1:0", {0, 0, 1920, 1080});
+    EXPECT_EQ(fake::window("toolbar")->position.y, 1016);
+    fake::clear_calls();
+    place_toolbar(state, "screen:2:0", {1920, 0, 2880, 1620});
+    auto toolbar = fake::window("toolbar");
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->size.height, 72u);
+    EXPECT_EQ(calls_with("set_position"),
+              (std::vector<std::string>{"set_position toolbar 1936 1556",
+                                        "set_position toolbar 1944 1524"}));
+    EXPECT_EQ(toolbar->position.x, 1944);  // 16 × 1.5 from the left
+    EXPECT_EQ(toolbar->position.y, 1524);  // 1620 − 24 − 72
+}
+
 TEST_F(Toolbar, CreatedWithItsOptionsAndFallbacks) {
     fake::with_world([](fake::World& w) {
         w.scale_factor.reset();
