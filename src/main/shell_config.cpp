@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/log.h"
 #include "main/page_server.h"
 #include "product.h"
 
@@ -13,6 +14,7 @@ ShellConfig shell_config(const EmbeddedPages& pages) {
     config.product_name = kProductName;
     config.version = kProductVersion;
     config.serve = [&pages](const std::string& path) { return serve_page(pages, path); };
+    config.log = write_log;
     // Developer tools only in a debug build, and only when asked for.
 #ifndef NDEBUG
     config.developer_tools = std::getenv("ZEB_DEVTOOLS") != nullptr;

@@ -35,6 +35,8 @@ struct ShellConfig {
     std::function<std::optional<ServedPage>(const std::string& path)> serve;
     // The web views' developer tools and context menu.
     bool developer_tools = false;
+    // Writes a line to the program's log: what the platform chose, and why.
+    std::function<void(const std::string& line)> log;
 };
 
 struct WindowOptions {
