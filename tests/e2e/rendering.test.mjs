@@ -26,12 +26,16 @@ const renderings = [
   ["compositing forced", { ZEB_GPU: "on" }, /rendering: composited \(ZEB_GPU=on\)/],
 ];
 
-async function sharedOverlay(t, env) {
+// The overlay shown over the shared screen, once the rendering has been chosen: until software
+// painting has passed its check, the views are composited.
+async function sharedOverlay(t, env, logged) {
   const host = start(undefined, env);
   t.after(() => host.stop());
   await shareScreen(host);
   const overlay = await windowTitled("Quorvel Overlay");
   await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  // The check waits for its own page to load in the web process, which a busy machine delays.
+  await waitFor(() => logged.test(host.log()), "the rendering in the log", 40000);
   return host;
 }
 
@@ -46,8 +50,7 @@ const all = (points, rgb, tolerance) => () =>
 
 for (const [rendering, env, logged] of renderings) {
   test(`${rendering}: a clear and a fade leave nothing behind`, async (t) => {
-    const host = await sharedOverlay(t, env);
-    await host.waitForLog(logged, "the rendering in the log");
+    const host = await sharedOverlay(t, env, logged);
     const blue = hex("#2040ff");
     const line = row(0.3, [0.3, 0.5]);
     const background = pixel(...line[0]);
@@ -68,7 +71,7 @@ for (const [rendering, env, logged] of renderings) {
   });
 
   test(`${rendering}: a highlighter band and a moving pointer keep their colours`, async (t) => {
-    const host = await sharedOverlay(t, env);
+    const host = await sharedOverlay(t, env, logged);
     const background = pixel(...row(0.7, [0.3])[0]);
     // A band across the row, then back over itself and on past its end: the band is painted
     // again within its own stroke, and the part past the end shows that frame has been drawn.
@@ -118,10 +121,10 @@ for (const [rendering, env, logged] of renderings) {
 
 test("software painting that fails its check gives way to compositing, and says why", async (t) => {
   // Without the fix, the engine's own software painting keeps a cleared pixel.
-  const host = await sharedOverlay(t, { ZEB_TEST_PAINT_FIX: "off" });
-  await host.waitForLog(
+  const host = await sharedOverlay(
+    t,
+    { ZEB_TEST_PAINT_FIX: "off" },
     /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/,
-    "the fallback in the log",
   );
   const blue = hex("#2040ff");
   const line = row(0.3, [0.3, 0.5]);
