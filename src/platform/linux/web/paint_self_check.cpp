@@ -16,7 +16,8 @@ constexpr gint64 kPixelLimitUs = 10 * G_USEC_PER_SEC;
 // than the time after which the engine throws an inactive view's picture away (10 s), stale
 // pixels and all: a check that waited that long would pass without the fix.
 constexpr gint64 kClearedGraceUs = G_USEC_PER_SEC;
-constexpr guint kPollMs = 10;
+// How often the view's picture is read until the check ends; each read wakes the loop.
+constexpr guint kPollMs = 50;
 
 constexpr const char* kPage =
     "<!DOCTYPE html><html><body style=\"margin:0;background:transparent\">"

@@ -36,10 +36,6 @@ inline constexpr const char* kPageOrigin = "zeb://app/";
 void register_page_scheme(WebKitWebContext* context);
 // Keeps the view inside the embedded pages.
 void restrict_navigation(WebKitWebView* view);
-// While its window is not active, the engine throws a software-painted view's picture away every
-// few seconds and paints it anew at the next change, which then takes several times as long. A
-// click-through overlay is never active, so its window is told once that it has the focus.
-void tell_window_it_is_active(GtkWidget* window);
 // Adds a script that runs in the main frame before the page's own scripts.
 void add_document_start_script(WebKitUserContentManager* manager, const char* source);
 // Registers the command channel on the content manager of a view, answered by `on_command`.

@@ -33,13 +33,9 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
     reinterpret_cast<void (*)()>(data)();
 }
 
-void on_first_map(GtkWidget* view, gpointer) {
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
-    tell_window_it_is_active(gtk_widget_get_toplevel(view));
-}
-
-}  // namespace
-
+// While its window is not active, the engine throws a software-painted view's picture away every
+// few seconds and paints it anew at the next change, which then takes several times as long. A
+// click-through overlay is never active, so its window is told once that it has the focus.
 void tell_window_it_is_active(GtkWidget* window) {
     GdkWindow* native = gtk_widget_get_window(window);
     if (!gtk_widget_is_toplevel(window) || native == nullptr) return;
@@ -50,6 +46,13 @@ void tell_window_it_is_active(GtkWidget* window) {
     gtk_widget_send_focus_change(window, focus);
     gdk_event_free(focus);
 }
+
+void on_first_map(GtkWidget* view, gpointer) {
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    tell_window_it_is_active(gtk_widget_get_toplevel(view));
+}
+
+}  // namespace
 
 void add_document_start_script(WebKitUserContentManager* manager, const char* source) {
     WebKitUserScript* script =
