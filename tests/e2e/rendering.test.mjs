@@ -26,8 +26,7 @@ const renderings = [
   ["compositing forced", { ZEB_GPU: "on" }, /rendering: composited \(ZEB_GPU=on\)/],
 ];
 
-// The overlay shown over the shared screen, once the rendering has been chosen: until software
-// painting has passed its check, the views are composited.
+// The overlay shown over the shared screen, once the rendering has been chosen and logged.
 async function sharedOverlay(t, env, logged) {
   const host = start(undefined, env);
   t.after(() => host.stop());
@@ -120,12 +119,18 @@ for (const [rendering, env, logged] of renderings) {
 }
 
 test("software painting that fails its check gives way to compositing, and says why", async (t) => {
-  // Without the fix, the engine's own software painting keeps a cleared pixel.
-  const host = await sharedOverlay(
-    t,
-    { ZEB_TEST_PAINT_FIX: "off" },
-    /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/,
-  );
+  // Without the fix, the engine's own software painting keeps a cleared pixel. The share comes
+  // once the check has failed: the engine does not reliably change the rendering of a view that
+  // already exists.
+  const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  const fallback =
+    /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/;
+  await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+  await shareScreen(host);
+  const overlay = await windowTitled("Quorvel Overlay");
+  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
   const blue = hex("#2040ff");
   const line = row(0.3, [0.3, 0.5]);
   const background = pixel(...line[0]);

@@ -20,10 +20,9 @@ void log_line(const std::string& line) {
     if (web_state().config.log) web_state().config.log(line);
 }
 
-void paint_in_software(const std::string& why) {
+void paint_in_software() {
     webkit_settings_set_hardware_acceleration_policy(web_state().settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    log_line("rendering: painted in software (" + why + ")");
 }
 
 void composite(const std::string& why) {
@@ -52,19 +51,25 @@ void start_rendering(const EngineHost& host) {
         return;
     }
     s.software = true;
+    // Views that exist before the check has ended paint in software from the start: the engine
+    // does not reliably take up software painting in a view that was composited. The check
+    // takes about a second after start-up, before the first share in practice.
+    paint_in_software();
     // For the tests only: "off" paints without the fix, and the check decides; "unchecked"
     // paints without the fix and without the check, as the engine alone would.
     std::optional<std::string> test_fix = environment("ZEB_TEST_PAINT_FIX");
     if (test_fix == "unchecked") {
-        paint_in_software(choice.why + "; without the fix and its check, for a test");
+        log_line("rendering: painted in software (" + choice.why +
+                 "; without the fix and its check, for a test)");
         return;
     }
     if (test_fix != "off") host.start_backing_store_fix(on_fix_fault);
     check_software_painting(s.process_anchor, [why = choice.why](const auto& failure) {
-        if (failure)
+        if (failure) {
             composite(*failure + "; " + why);
-        else
-            paint_in_software(why + "; its check passed");
+        } else {
+            log_line("rendering: painted in software (" + why + "; its check passed)");
+        }
     });
 }
 

@@ -13,7 +13,7 @@ WebKitSettings* page_settings(bool developer_tools) {
     webkit_settings_set_enable_developer_extras(settings, developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // Composited until software painting has passed its check.
+    // Composited unless software painting is chosen (start_rendering).
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     return settings;

@@ -17,7 +17,7 @@ struct WebState {
     // A page-less view whose web process every window's view shares (views related to it): one
     // process for all pages instead of one each.
     WebKitWebView* process_anchor = nullptr;
-    // Software painting was chosen; the views paint so once it has passed its check.
+    // Software painting was chosen: the views paint so unless its check fails.
     bool software = false;
 };
 
