@@ -1,7 +1,7 @@
-// The real program as a user's screen sees it, as it runs by default, with the engine's own
-// accelerated rendering (ZEB_GPU=on) and painting in software (ZEB_GPU=off), beside the floor of
-// the same display stack (a plain GTK/cairo window, bench/floor_window), in one run on the
-// current X display:
+// The real program as a user's screen sees it, in both renderings: painted in software
+// (ZEB_GPU=off, the default without a GPU) and with the engine's accelerated compositing
+// (ZEB_GPU=on), beside the floor of the same display stack (a plain GTK/cairo window,
+// bench/floor_window), in one run on the current X display:
 //   - a stroke frame written -> its pixels on the screen (median, p99);
 //   - "p" frames streamed at 200/s for 10 s -> the frame that reaches a probe point -> its pixel
 //     (median, and the lag at the start against the end of the stream);
@@ -25,12 +25,9 @@ import {
   sleep,
 } from "./bench_support.mjs";
 
-// The program as it runs by default, with the web engine's own accelerated rendering
-// (ZEB_GPU=on), painting in software (ZEB_GPU=off), and the floor.
 const programs = [
-  ["zeb-overlay", overlay, {}],
-  ["zeb-overlay, ZEB_GPU=on", overlay, { ZEB_GPU: "on" }],
-  ["zeb-overlay, ZEB_GPU=off", overlay, { ZEB_GPU: "off" }],
+  ["zeb-overlay, ZEB_GPU=off (software)", overlay, { ZEB_GPU: "off" }],
+  ["zeb-overlay, ZEB_GPU=on (compositing)", overlay, { ZEB_GPU: "on" }],
   [
     "plain GTK/cairo window",
     process.env.ZEB_FLOOR ?? path.join(root, "build/bench/floor_window"),

@@ -18,6 +18,8 @@
   const MIN_STEP = 0.0008;
   const WHEEL_STEP = 1.15;
   const SELFTEST_COLOR = "#34c759";
+  // The area frame is a 4-pixel line along the edges, 2 pixels in.
+  const FRAME_BAND = 6;
 
   const Z = globalThis.__zebDraw;
   const canvas = document.getElementById("c");
@@ -123,7 +125,7 @@
     const beam = iBeamNow(W, H);
     const marks = cursorsNow(W, H, t);
     let box = scene.damage(W, H, t);
-    if (resized || look !== painted.look) box = { x0: 0, y0: 0, x1: W, y1: H };
+    if (resized) box = { x0: 0, y0: 0, x1: W, y1: H };
     if (!sameMark(beam, painted.beam))
       box = unite(unite(box, beam && beam.box), painted.beam && painted.beam.box);
     for (const [key, old] of painted.cursors) {
@@ -133,6 +135,10 @@
       if (!sameMark(mark, painted.cursors.get(key))) box = unite(box, mark.box);
     }
     if (box) repaint(pixelBox(box, W, H), W, H, t, look, beam, marks);
+    // The frame lies along the edges: its change repaints those strips, not the whole view.
+    if (!resized && look !== painted.look) {
+      for (const strip of frameStrips(W, H)) repaint(strip, W, H, t, look, beam, marks);
+    }
     painted.look = look;
     painted.beam = beam;
     painted.cursors = marks;
@@ -249,6 +255,19 @@
     if (canvas.width !== w) canvas.width = w;
     if (canvas.height !== h) canvas.height = h;
     return resized;
+  }
+
+  // The four bands along the edges that the area frame paints, with a pixel to spare.
+  function frameStrips(W, H) {
+    const b = FRAME_BAND;
+    return [
+      { x0: 0, y0: 0, x1: W, y1: b },
+      { x0: 0, y0: H - b, x1: W, y1: H },
+      { x0: 0, y0: b, x1: b, y1: H - b },
+      { x0: W - b, y0: b, x1: W, y1: H - b },
+    ]
+      .map((strip) => pixelBox(strip, W, H))
+      .filter(Boolean);
   }
 
   // Red marks the drawable area while drawing; blue is only a diagnostic.

@@ -35,7 +35,7 @@ struct ShellConfig {
     std::function<std::optional<ServedPage>(const std::string& path)> serve;
     // The web views' developer tools and context menu.
     bool developer_tools = false;
-    // Writes an English line to the program's log.
+    // Writes an English line to the program's log: what the platform chose, and why.
     std::function<void(const std::string& line)> log;
 };
 

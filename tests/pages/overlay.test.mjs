@@ -592,6 +592,72 @@ test("the diagnostic frame: blue for 4000 ms by default, never over 60 s, red wh
   assert.equal(gap[3], 0, "dash gap");
 });
 
+// The boxes the page clears from now on, [x, y, width, height] each.
+function recordClears(page) {
+  return page.evaluate(() => {
+    const ctx = document.getElementById("c").getContext("2d");
+    const clear = ctx.clearRect.bind(ctx);
+    window.__clears = [];
+    ctx.clearRect = (...box) => {
+      window.__clears.push(box);
+      clear(...box);
+    };
+  });
+}
+
+test("clears, fades and the end of the frame clear only what was drawn", async () => {
+  const opened = await openPaused();
+  const { page } = opened;
+  await apply(page, { t: "debug", ms: 1000 });
+  await page.clock.runFor(20);
+  await recordClears(page);
+  await page.clock.runFor(1000);
+  const frameClears = await page.evaluate(() => window.__clears);
+  const frameGone = await canvasIsEmpty(page);
+
+  await apply(
+    page,
+    thickStroke("a", [
+      [0.25, 0.25],
+      [0.3, 0.25],
+    ]),
+    { t: "e", id: "a" },
+  );
+  await page.clock.runFor(20);
+  await recordClears(page);
+  await apply(page, { t: "clear" });
+  await page.clock.runFor(20);
+  const strokeClears = await page.evaluate(() => window.__clears);
+  const strokeGone = await canvasIsEmpty(page);
+
+  await apply(
+    page,
+    thickStroke("b", [
+      [0.75, 0.75],
+      [0.8, 0.75],
+    ]),
+    { t: "e", id: "b" },
+  );
+  await page.clock.runFor(20);
+  await recordClears(page);
+  await page.clock.runFor(4000);
+  const fadeClears = await page.evaluate(() => window.__clears);
+  const fadeGone = await canvasIsEmpty(page);
+  await closeClean(opened);
+
+  // The frame is a band along the edges of the 800 × 600 view: only such bands are cleared.
+  assert.equal(frameGone, true);
+  assert.ok(frameClears.length > 0);
+  for (const [, , w, h] of frameClears) assert.ok(Math.min(w, h) <= 6, `${frameClears}`);
+  // A stroke near (200, 150) and one near (620, 450): their boxes, not the view.
+  const within = (clears, x0, y0, x1, y1) =>
+    clears.every(([x, y, w, h]) => x >= x0 && y >= y0 && x + w <= x1 && y + h <= y1);
+  assert.equal(strokeGone, true);
+  assert.ok(strokeClears.length > 0 && within(strokeClears, 100, 50, 300, 250), `${strokeClears}`);
+  assert.equal(fadeGone, true);
+  assert.ok(fadeClears.length > 0 && within(fadeClears, 500, 350, 750, 550), `${fadeClears}`);
+});
+
 test("live cursors: drawn at their tip, removed on leave, faded after 3000 ms idle", async () => {
   const opened = await openPaused();
   const { page } = opened;

@@ -30,11 +30,17 @@ struct WebViewSetup {
     CommandAnswer on_command;
 };
 
+// What the program lends the module: the fix of the engine's software backing store, which must
+// live in the program (backing_store/backing_store_fix.h).
+struct EngineHost {
+    void (*start_backing_store_fix)(void (*on_fault)(const std::string& why));
+};
+
 struct WebEngine {
     // Makes the engine that every view shares, with the embedded pages and developer tools of
-    // the configuration, and
-    // starts its web process ahead of the first page. Called once, before the other calls.
-    void (*start)(const ShellConfig& config);
+    // the configuration, chooses how it renders, and starts its web process ahead of the first
+    // page. Called once, before the other calls.
+    void (*start)(const ShellConfig& config, const EngineHost& host);
     // A new view, not yet in a window and with no page.
     GtkWidget* (*new_view)(const WebViewSetup& setup);
     // Loads the embedded page ("index.html") into the view.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/backing_store/backing_store_fix.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
 
@@ -49,7 +50,7 @@ Expected<const WebEngine*> load_module() {
 const Expected<const WebEngine*>& web_engine() {
     static const Expected<const WebEngine*> engine = [] {
         auto loaded = load_module();
-        if (loaded) (*loaded.value)->start(shell().config);
+        if (loaded) (*loaded.value)->start(shell().config, EngineHost{backing_store_fix_start});
         return loaded;
     }();
     return engine;

@@ -1,6 +1,5 @@
 // The web engine behind every view: one context, one set of settings, one web process.
 
-#include "platform/linux/web/web_rendering.h"
 #include "platform/linux/web/web_state.h"
 
 namespace zeb::gtk {
@@ -14,18 +13,9 @@ WebKitSettings* page_settings(bool developer_tools) {
     webkit_settings_set_enable_developer_extras(settings, developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    switch (gpu_use()) {
-        case GpuUse::always:
-            webkit_settings_set_hardware_acceleration_policy(
-                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-            break;
-        case GpuUse::never:
-            webkit_settings_set_hardware_acceleration_policy(
-                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-            break;
-        case GpuUse::engine_default:
-            break;
-    }
+    // Composited unless software painting is chosen (start_rendering).
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     return settings;
 }
 
@@ -37,7 +27,7 @@ WebState& web_state() {
     return *instance;
 }
 
-void start_engine(const ShellConfig& config) {
+void start_engine(const ShellConfig& config, const EngineHost& host) {
     auto& s = web_state();
     s.config = config;
     // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
@@ -53,6 +43,7 @@ void start_engine(const ShellConfig& config) {
     restrict_navigation(s.process_anchor);
     // An empty document of the pages' own origin starts the process the pages will use.
     webkit_web_view_load_html(s.process_anchor, "", kPageOrigin);
+    start_rendering(host);
 }
 
 }  // namespace zeb::gtk

@@ -1,21 +1,28 @@
 #include "platform/linux/web/web_rendering.h"
 
-#include <cstdlib>
-
 namespace zeb::gtk {
 
-GpuUse choose_gpu_use(const std::optional<std::string>& zeb_gpu) {
-    if (zeb_gpu == "on") return GpuUse::always;
-    if (zeb_gpu == "off") return GpuUse::never;
-    return GpuUse::engine_default;
+RenderingChoice choose_rendering(const std::optional<std::string>& zeb_gpu,
+                                 const std::function<GpuFinding()>& probe) {
+    if (zeb_gpu == "on") return {Rendering::compositing, "ZEB_GPU=on"};
+    if (zeb_gpu == "off") return {Rendering::software, "ZEB_GPU=off"};
+    GpuFinding gpu = probe();
+    return {gpu.hardware ? Rendering::compositing : Rendering::software,
+            "ZEB_GPU=auto, " + gpu.what};
 }
 
-GpuUse gpu_use() {
-    static const GpuUse use = [] {
-        const char* value = std::getenv("ZEB_GPU");
-        return choose_gpu_use(value ? std::optional<std::string>(value) : std::nullopt);
-    }();
-    return use;
+bool is_software_renderer(const std::string& gl_renderer) {
+    for (const char* name :
+         {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"}) {
+        if (gl_renderer.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> software_painting_unfixable(unsigned major, unsigned minor) {
+    if (major == 2 && (minor == 50 || minor == 52)) return std::nullopt;
+    return "WebKitGTK " + std::to_string(major) + "." + std::to_string(minor) +
+           " is not a version whose software painting the program knows (2.50, 2.52)";
 }
 
 }  // namespace zeb::gtk

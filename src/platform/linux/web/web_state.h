@@ -17,12 +17,17 @@ struct WebState {
     // A page-less view whose web process every window's view shares (views related to it): one
     // process for all pages instead of one each.
     WebKitWebView* process_anchor = nullptr;
+    // Software painting was chosen: the views paint so unless its check fails.
+    bool software = false;
 };
 
 WebState& web_state();
 
-// Makes the context, the settings and the process anchor, which starts the web process.
-void start_engine(const ShellConfig& config);
+// Makes the context, the settings and the process anchor, which starts the web process, and
+// chooses how the views render.
+void start_engine(const ShellConfig& config, const EngineHost& host);
+// Chooses how the views render, logs it, and in software checks it first (web_rendering.h).
+void start_rendering(const EngineHost& host);
 
 // The scheme of the embedded pages: "zeb://app/index.html".
 inline constexpr const char* kPageScheme = "zeb";

@@ -33,6 +33,25 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
     reinterpret_cast<void (*)()>(data)();
 }
 
+// While its window is not active, the engine throws a software-painted view's picture away every
+// few seconds and paints it anew at the next change, which then takes several times as long. A
+// click-through overlay is never active, so its window is told once that it has the focus.
+void tell_window_it_is_active(GtkWidget* window) {
+    GdkWindow* native = gtk_widget_get_window(window);
+    if (!gtk_widget_is_toplevel(window) || native == nullptr) return;
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(native));
+    focus->focus_change.send_event = TRUE;
+    focus->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(window, focus);
+    gdk_event_free(focus);
+}
+
+void on_first_map(GtkWidget* view, gpointer) {
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    tell_window_it_is_active(gtk_widget_get_toplevel(view));
+}
+
 }  // namespace
 
 void add_document_start_script(WebKitUserContentManager* manager, const char* source) {
@@ -58,6 +77,7 @@ GtkWidget* new_view(const WebViewSetup& setup) {
     if (setup.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
+        if (s.software) g_signal_connect(view, "map", G_CALLBACK(on_first_map), nullptr);
     }
     if (!s.config.developer_tools) {
         g_signal_connect(view, "context-menu", G_CALLBACK(+[] { return TRUE; }), nullptr);

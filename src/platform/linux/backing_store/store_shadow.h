@@ -1,0 +1,46 @@
+#pragma once
+
+// The true picture of a software backing store that the web engine updates wrongly.
+//
+// WebKitGTK 2.50 updates the view's backing store (a 32-bit ARGB image in the UI process) by
+// blending each painted rectangle over the old picture instead of copying it, so pixels that
+// become transparent or translucent keep their old colour. The shadow undoes that: when an update
+// starts, the store is zeroed where anything was ever drawn, so the blend onto zero is a copy;
+// each painted rectangle is then copied into the shadow, and before the store is read the shadow
+// is put back, so the parts the update did not touch show again. Only the box that ever held
+// pixels is zeroed and copied: outside it, both the store and the shadow are known to be zero.
+
+#include <cstddef>
+#include <vector>
+
+namespace zeb::gtk {
+
+// A box of pixels, [x0, x1) × [y0, y1); empty when it holds no pixel.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+struct StoreShadow {
+    unsigned char* pixels = nullptr;  // the store's own memory, 4 bytes a pixel
+    int width = 0;
+    int height = 0;
+    int stride = 0;                     // bytes a row
+    std::vector<unsigned char> shadow;  // the true picture, laid out as the store; made lazily
+    PixelBox used;                      // where the store or the shadow may hold non-zero pixels
+    bool updating = false;              // between an update's start and the next read
+};
+
+// The shadow of a store whose memory starts zeroed, as the engine makes it.
+StoreShadow store_shadow(unsigned char* pixels, int width, int height, int stride);
+// An update starts: a pending update is finished first, then the used box is zeroed.
+void shadow_update_starts(StoreShadow& store);
+// The update painted this rectangle (clipped to the store): the shadow takes its pixels.
+void shadow_rect_painted(StoreShadow& store, PixelBox rect);
+// The store is about to be read: the shadow's pixels go back where the update left zeros.
+void shadow_before_read(StoreShadow& store);
+
+}  // namespace zeb::gtk

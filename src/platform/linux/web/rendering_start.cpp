@@ -1,0 +1,76 @@
+// The choice of how the views render, made once at start-up (web_rendering.h).
+
+#include <cstdlib>
+
+#include "platform/linux/web/gpu_probe.h"
+#include "platform/linux/web/paint_self_check.h"
+#include "platform/linux/web/web_rendering.h"
+#include "platform/linux/web/web_state.h"
+
+namespace zeb::gtk {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void log_line(const std::string& line) {
+    if (web_state().config.log) web_state().config.log(line);
+}
+
+void paint_in_software() {
+    webkit_settings_set_hardware_acceleration_policy(web_state().settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+void composite(const std::string& why) {
+    webkit_settings_set_hardware_acceleration_policy(web_state().settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    log_line("rendering: composited (" + why + ")");
+}
+
+// The fix met a backing store it does not know: from then on the views composite.
+void on_fix_fault(const std::string& why) {
+    composite(why);
+}
+
+}  // namespace
+
+void start_rendering(const EngineHost& host) {
+    auto& s = web_state();
+    RenderingChoice choice = choose_rendering(environment("ZEB_GPU"), find_gpu);
+    if (choice.rendering == Rendering::compositing) {
+        composite(choice.why);
+        return;
+    }
+    if (auto why =
+            software_painting_unfixable(webkit_get_major_version(), webkit_get_minor_version())) {
+        composite(*why + "; " + choice.why);
+        return;
+    }
+    s.software = true;
+    // Views that exist before the check has ended paint in software from the start: the engine
+    // does not reliably take up software painting in a view that was composited. The check
+    // takes about a second after start-up, before the first share in practice.
+    paint_in_software();
+    // For the tests only: "off" paints without the fix, and the check decides; "unchecked"
+    // paints without the fix and without the check, as the engine alone would.
+    std::optional<std::string> test_fix = environment("ZEB_TEST_PAINT_FIX");
+    if (test_fix == "unchecked") {
+        log_line("rendering: painted in software (" + choice.why +
+                 "; without the fix and its check, for a test)");
+        return;
+    }
+    if (test_fix != "off") host.start_backing_store_fix(on_fix_fault);
+    check_software_painting(s.process_anchor, [why = choice.why](const auto& failure) {
+        if (failure) {
+            composite(*failure + "; " + why);
+        } else {
+            log_line("rendering: painted in software (" + why + "; its check passed)");
+        }
+    });
+}
+
+}  // namespace zeb::gtk
