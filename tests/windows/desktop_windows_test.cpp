@@ -14,8 +14,7 @@ namespace {
 using wintest::create_window;
 using wintest::pump_until;
 
-constexpr LONG_PTR kClickThrough =
-    WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
+constexpr LONG_PTR kClickThrough = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
 
 NativeWindow native(HWND window) {
     return reinterpret_cast<uintptr_t>(window);
@@ -103,14 +102,15 @@ TEST(DesktopWindows, ToolWindowAndClickThroughStyles) {
     Window w(create_window(L"zeb styles", {50, 50, 350, 250}));
     ASSERT_TRUE(w.handle);
     desktop_set_tool_window(native(w.handle));
-    EXPECT_EQ(ex_style(w.handle) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW),
-              WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+    EXPECT_EQ(ex_style(w.handle) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), WS_EX_TOOLWINDOW)
+        << "no-activate would lock the screen once a web view's capture is stuck";
     EXPECT_EQ(ex_style(w.handle) & (WS_EX_LAYERED | WS_EX_TRANSPARENT), 0);
 
     desktop_set_click_through(native(w.handle), true);
-    EXPECT_EQ(ex_style(w.handle) & kClickThrough, kClickThrough);
+    EXPECT_EQ(ex_style(w.handle) & (kClickThrough | WS_EX_NOACTIVATE), kClickThrough);
     desktop_set_click_through(native(w.handle), false);
-    EXPECT_EQ(ex_style(w.handle) & kClickThrough, kClickThrough & ~WS_EX_TRANSPARENT);
+    EXPECT_EQ(ex_style(w.handle) & (kClickThrough | WS_EX_NOACTIVATE),
+              kClickThrough & ~WS_EX_TRANSPARENT);
     EXPECT_TRUE(ex_style(w.handle) & WS_EX_TOPMOST);
 
     BYTE alpha = 0;

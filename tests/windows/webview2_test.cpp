@@ -1,12 +1,15 @@
 // The parts of the WebView2 shell that need no running web view, against Wine's Win32: the
 // command bridge's messages on the host's side (tests/pages has the page's side), the answers to
 // the view's requests, the navigation rule, the order of scripts, the COM callbacks' reference
-// counts, and the failure on a machine without the runtime (Wine has none).
+// counts, the failure on a machine without the runtime (Wine has none), and how the native
+// windows take clicks and drags.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "WebView2.h"
 #include "fixtures/fixture_pages.h"
 #include "main/page_server.h"
+#include "platform/desktop.h"
 #include "platform/shell.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_window.h"
@@ -377,8 +381,10 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     EXPECT_TRUE(style & WS_POPUP);
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_FALSE(style & WS_THICKFRAME);
+    // Not focused by its answer to clicks instead: the style can leave the whole screen
+    // swallowing clicks once a web view's capture is stuck.
     EXPECT_EQ(ex_style & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE),
-              DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
+              DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
     EXPECT_FALSE(IsWindowVisible(floating));
     RECT client{};
     GetClientRect(floating, &client);
@@ -467,6 +473,94 @@ TEST(ShellNativeWindows, ScaleChangeTakesTheSuggestedFrame) {
     EXPECT_EQ(frame.right - frame.left, 72);
     EXPECT_EQ(frame.bottom - frame.top, 72);
     DestroyWindow(hwnd);
+}
+
+// The messages that a floating window under test received, seen ahead of the shell's procedure.
+struct Watched {
+    WNDPROC shell = nullptr;
+    std::vector<UINT> messages;
+    std::function<void()> on_move_start;
+};
+
+Watched* watched = nullptr;
+
+LRESULT CALLBACK watching(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    watched->messages.push_back(message);
+    if (message == WM_ENTERSIZEMOVE && watched->on_move_start) watched->on_move_start();
+    return CallWindowProcW(watched->shell, hwnd, message, wparam, lparam);
+}
+
+// A window of the test has the focus; beside it a floating window, not focused, is shown
+// topmost under the point where the mouse goes.
+class FloatingWindowInput : public ::testing::Test {
+  protected:
+    static constexpr POINT kInside{680, 440};
+
+    void SetUp() override {
+        focused = wintest::create_window(L"zeb focused", {100, 100, 500, 400});
+        ASSERT_TRUE(focused);
+        SetForegroundWindow(focused);
+        ASSERT_TRUE(wintest::pump_until([&] { return GetForegroundWindow() == focused; }));
+        floating = win32::create_native_window(record, nullptr);
+        ASSERT_NE(floating, nullptr) << GetLastError();
+        watched = &seen;
+        seen.shell = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(floating, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching)));
+        SetWindowPos(floating, nullptr, 600, 400, 160, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+        desktop_show_topmost(reinterpret_cast<uintptr_t>(floating));
+        ASSERT_TRUE(wintest::pump_until(
+            [&] { return GetAncestor(WindowFromPoint(kInside), GA_ROOT) == floating; }));
+    }
+
+    void TearDown() override {
+        // A failed drag must not leave the button held for the tests after it.
+        if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
+            wintest::start_unix(L"/usr/bin/xdotool mouseup 1");
+            wintest::pump_until([] { return !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); });
+        }
+        DestroyWindow(floating);
+        DestroyWindow(focused);
+        watched = nullptr;
+    }
+
+    bool received(UINT message) const {
+        return std::ranges::find(seen.messages, message) != seen.messages.end();
+    }
+
+    HWND focused = nullptr;
+    win32::ShellWindow record = floating_record("floating");
+    HWND floating = nullptr;
+    Watched seen;
+};
+
+TEST_F(FloatingWindowInput, AClickLeavesTheFocusWhereItWas) {
+    ASSERT_TRUE(wintest::start_unix(L"/usr/bin/xdotool mousemove 680 440 click 1"));
+    ASSERT_TRUE(wintest::pump_until([&] { return received(WM_LBUTTONUP); }))
+        << "the click did not reach the window";
+    EXPECT_EQ(GetForegroundWindow(), focused);
+    EXPECT_NE(GetActiveWindow(), floating);
+}
+
+// The toolbar's drag: the button goes down in the window, then the move follows the mouse
+// until the button is released.
+TEST_F(FloatingWindowInput, ADragMovesTheWindowWithTheMouseAndLeavesTheFocusWhereItWas) {
+    RECT before{};
+    GetWindowRect(floating, &before);
+    seen.on_move_start = [] {
+        wintest::start_unix(L"/usr/bin/xdotool mousemove 780 500 mouseup 1");
+    };
+    ASSERT_TRUE(wintest::start_unix(L"/usr/bin/xdotool mousemove 680 440 mousedown 1"));
+    ASSERT_TRUE(wintest::pump_until([&] { return received(WM_LBUTTONDOWN); }))
+        << "the press did not reach the window";
+    win32::start_move(floating);
+    ASSERT_TRUE(wintest::pump_until([&] { return received(WM_EXITSIZEMOVE); }))
+        << "no move started and ended";
+    RECT after{};
+    GetWindowRect(floating, &after);
+    EXPECT_EQ(after.left - before.left, 100);
+    EXPECT_EQ(after.top - before.top, 60);
+    EXPECT_EQ(GetForegroundWindow(), focused);
+    EXPECT_NE(GetActiveWindow(), floating);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ HWND hwnd(NativeWindow window) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
 }
 
-constexpr LONG_PTR kFloatingStyles = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
+// Without the no-activate style: a web view's stuck mouse capture in a window with it leaves the
+// whole screen swallowing clicks. Our windows that are not focused refuse activation themselves.
+constexpr LONG_PTR kFloatingStyles = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
 void log(const std::string& line) {
     if (win32::shell().config.log) win32::shell().config.log(line);
@@ -51,7 +53,7 @@ bool exclusion_supported() {
 
 void desktop_set_tool_window(NativeWindow window) {
     LONG_PTR styles = GetWindowLongPtrW(hwnd(window), GWL_EXSTYLE);
-    SetWindowLongPtrW(hwnd(window), GWL_EXSTYLE, styles | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
+    SetWindowLongPtrW(hwnd(window), GWL_EXSTYLE, styles | WS_EX_TOOLWINDOW);
 }
 
 void desktop_exclude_from_capture(NativeWindow window) {

@@ -24,6 +24,9 @@ struct ShellWindow {
 // The hidden native window for the record's options, owned by the owner if any, without its web
 // view; null (with the error in GetLastError) when it cannot be made. On the loop thread.
 HWND create_native_window(ShellWindow& record, HWND owner);
+// The window follows the mouse until its button is released, and is not activated by it. On the
+// loop thread, while the button is down.
+void start_move(HWND hwnd);
 // The window with the label, on the loop thread; null when there is none.
 ShellWindow* find_window(const std::string& label);
 // The labels of the open windows, on the loop thread.

@@ -37,6 +37,15 @@ constexpr UINT kQuietly = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 }  // namespace
 
+// The move command itself: a press on the caption would activate the window before moving it.
+// Posted, so the command's reply does not wait for the move to end.
+void win32::start_move(HWND hwnd) {
+    ReleaseCapture();
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    PostMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+}
+
 Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) { webview2::eval(w.web, script); });
 }
@@ -102,15 +111,9 @@ Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
     });
 }
 
-// The page asks while its button is down: the move follows the mouse until it is released.
-// Posted, so the command's reply does not wait for the move to end.
+// The page asks while its button is down.
 Failure shell_start_drag(const std::string& label) {
-    return change_window(label, [](ShellWindow& w) {
-        ReleaseCapture();
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        PostMessageW(w.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
-    });
+    return change_window(label, [](ShellWindow& w) { win32::start_move(w.hwnd); });
 }
 
 }  // namespace zeb

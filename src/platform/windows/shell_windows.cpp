@@ -93,6 +93,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     auto* w = reinterpret_cast<ShellWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (w) {
         switch (message) {
+            case WM_WINDOWPOSCHANGING:
+                // The system's move loop places the window it moves with activation.
+                if (!w->options.focused)
+                    reinterpret_cast<WINDOWPOS*>(lparam)->flags |= SWP_NOACTIVATE;
+                break;
             case WM_WINDOWPOSCHANGED: {
                 const auto* change = reinterpret_cast<const WINDOWPOS*>(lparam);
                 if (change->flags & SWP_SHOWWINDOW) {
@@ -119,6 +124,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             }
             case WM_DISPLAYCHANGE:
                 if (IsWindowVisible(hwnd)) keep_out_of_capture(*w);
+                break;
+            case WM_MOUSEACTIVATE:
+                // Rather than the no-activate style: with it, a web view's stuck mouse capture
+                // leaves the whole screen swallowing clicks.
+                if (!w->options.focused) return MA_NOACTIVATE;
                 break;
             case WM_ERASEBKGND: {
                 // A transparent window's empty pixels stay clear until its page draws.
@@ -165,7 +175,6 @@ DWORD window_ex_style(const WindowOptions& o) {
     DWORD style = 0;
     if (o.always_on_top) style |= WS_EX_TOPMOST;
     if (o.skip_taskbar) style |= WS_EX_TOOLWINDOW;
-    if (!o.focused) style |= WS_EX_NOACTIVATE;
     // Transparent windows are layered: some systems capture a window that is not, in spite of
     // its exclusion, and show it black after a hide.
     if (o.transparent) style |= WS_EX_LAYERED;
