@@ -118,25 +118,39 @@ for (const [rendering, env, logged] of renderings) {
   });
 }
 
-test("software painting that fails its check gives way to compositing, and says why", async (t) => {
-  // Without the fix, the engine's own software painting keeps a cleared pixel. The share comes
-  // once the check has failed: the engine does not reliably change the rendering of a view that
-  // already exists.
-  const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
-  t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  const fallback =
-    /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/;
-  await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
-  await shareScreen(host);
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
-  const blue = hex("#2040ff");
-  const line = row(0.3, [0.3, 0.5]);
-  const background = pixel(...line[0]);
-  host.send({ t: "s", id: "f1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.2, 0.3]] });
-  host.send({ t: "p", id: "f1", pts: [[0.6, 0.3]] });
-  await waitFor(all(line, blue, 40), "the stroke on the screen");
-  host.send({ t: "clear" });
-  await waitFor(all(line, background, 8), "the cleared stroke gone from the screen");
-});
+// Without the fix, the engine's own software painting keeps a cleared pixel: the check fails and
+// the pages composite. An overlay made before the check ended is made anew, composited.
+for (const [when, shareFirst] of [
+  ["after", false],
+  ["before", true],
+]) {
+  test(`software painting that fails its check gives way to compositing, with the share ${when} the check`, async (t) => {
+    const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
+    t.after(() => host.stop());
+    await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+    const fallback =
+      /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/;
+    if (shareFirst) {
+      await shareScreen(host);
+      assert.ok(!fallback.test(host.log()), "the check had ended before the share");
+      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+      await waitFor(
+        () => /page overlay: its process ended, loading it again/.test(host.log()),
+        "the overlay made anew",
+      );
+    } else {
+      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+      await shareScreen(host);
+    }
+    const overlay = await windowTitled("Quorvel Overlay");
+    await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+    const blue = hex("#2040ff");
+    const line = row(0.3, [0.3, 0.5]);
+    const background = pixel(...line[0]);
+    host.send({ t: "s", id: "f1", tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.2, 0.3]] });
+    host.send({ t: "p", id: "f1", pts: [[0.6, 0.3]] });
+    await waitFor(all(line, blue, 40), "the stroke on the screen");
+    host.send({ t: "clear" });
+    await waitFor(all(line, background, 8), "the cleared stroke gone from the screen");
+  });
+}

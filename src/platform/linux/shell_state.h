@@ -66,6 +66,10 @@ void set_window_size(ShellWindow& w, int width, int height);
 // Tells the window manager that the window is placed by the program, not by the manager.
 void set_user_position(ShellWindow& w);
 
+// Gives every window a new view that loads its page, reporting the page lost first, so that what
+// is handed to it waits for the new one. On the loop thread.
+void remake_views();
+
 // Lets pointer input through the window to the windows below (true) or keeps it (false).
 void set_click_through(GtkWindow* window, bool through);
 

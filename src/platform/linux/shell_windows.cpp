@@ -184,6 +184,22 @@ Failure create_on_loop(const WindowOptions& options) {
 
 }  // namespace
 
+namespace gtk {
+
+void remake_views() {
+    const WebEngine& web = loaded_web_engine();
+    for (auto& [label, w] : shell().windows) {
+        if (w->options.on_page_lost) w->options.on_page_lost(label);
+        gtk_container_remove(GTK_CONTAINER(w->window), w->view);
+        w->view = web.new_view(view_setup(w->options));
+        gtk_container_add(GTK_CONTAINER(w->window), w->view);
+        gtk_widget_show(w->view);
+        web.load_page(w->view, w->options.page);
+    }
+}
+
+}  // namespace gtk
+
 Failure shell_create_window(const WindowOptions& options) {
     return gtk::call_on_loop<Failure>([options] { return create_on_loop(options); },
                                       "the event loop has ended");

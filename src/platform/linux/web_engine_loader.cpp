@@ -50,7 +50,9 @@ Expected<const WebEngine*> load_module() {
 const Expected<const WebEngine*>& web_engine() {
     static const Expected<const WebEngine*> engine = [] {
         auto loaded = load_module();
-        if (loaded) (*loaded.value)->start(shell().config, EngineHost{backing_store_fix_start});
+        if (loaded)
+            (*loaded.value)
+                ->start(shell().config, EngineHost{backing_store_fix_start, remake_views});
         return loaded;
     }();
     return engine;

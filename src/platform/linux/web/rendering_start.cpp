@@ -31,9 +31,18 @@ void composite(const std::string& why) {
     log_line("rendering: composited (" + why + ")");
 }
 
+// Software painting is given up once views may already paint so: they are made anew, composited.
+void give_up_software(const std::string& why) {
+    auto& s = web_state();
+    if (!s.software) return;
+    s.software = false;
+    composite(why);
+    s.remake_views();
+}
+
 // The fix met a backing store it does not know: from then on the views composite.
 void on_fix_fault(const std::string& why) {
-    composite(why);
+    give_up_software(why);
 }
 
 }  // namespace
@@ -51,9 +60,10 @@ void start_rendering(const EngineHost& host) {
         return;
     }
     s.software = true;
-    // Views that exist before the check has ended paint in software from the start: the engine
-    // does not reliably take up software painting in a view that was composited. The check
-    // takes about a second after start-up, before the first share in practice.
+    s.remake_views = host.remake_views;
+    // Views made before the check has ended paint in software from the start: the engine does
+    // not reliably take up software painting in a view that was composited. Should the check
+    // fail, they are made anew.
     paint_in_software();
     // For the tests only: "off" paints without the fix, and the check decides; "unchecked"
     // paints without the fix and without the check, as the engine alone would.
@@ -66,7 +76,7 @@ void start_rendering(const EngineHost& host) {
     if (test_fix != "off") host.start_backing_store_fix(on_fix_fault);
     check_software_painting(s.process_anchor, [why = choice.why](const auto& failure) {
         if (failure) {
-            composite(*failure + "; " + why);
+            give_up_software(*failure + "; " + why);
         } else {
             log_line("rendering: painted in software (" + why + "; its check passed)");
         }

@@ -19,6 +19,8 @@ struct WebState {
     WebKitWebView* process_anchor = nullptr;
     // Software painting was chosen: the views paint so unless its check fails.
     bool software = false;
+    // The shell's remaking of its views, for when software painting is given up.
+    void (*remake_views)() = nullptr;
 };
 
 WebState& web_state();
