@@ -44,5 +44,5 @@ scripts/package.sh
 tests/package/run.sh
 
 # Windows: the unit tests, the Win32 seams and the real program, cross-built and run under Wine.
-./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay
+./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay zeb_webview2_standin
 ctest --test-dir build-windows --output-on-failure

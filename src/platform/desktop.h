@@ -44,7 +44,8 @@ std::optional<ScreenPoint> desktop_pointer_position();
 // Visible frame of another application's window; none when the id names no window or the window
 // is minimised.
 std::optional<ScreenRect> desktop_window_frame(int64_t window_id);
-// Never activated, never takes focus, not in the taskbar or the window switcher.
+// Not in the taskbar or the window switcher, and never given the focus (a shell window made not
+// focused already refuses activation by clicks and moves).
 void desktop_set_tool_window(NativeWindow window);
 // Left out of screen capture where the platform can do that.
 void desktop_exclude_from_capture(NativeWindow window);
