@@ -6,10 +6,9 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { extensionId, program, root, waitFor } from "./harness.mjs";
+import { fixtureExtensionDir as extensionDir, withFixtureExtension } from "./fixture_browser.mjs";
+import { extensionId, program, waitFor } from "./harness.mjs";
 
-const extensionDir = path.join(root, "tests/e2e/fixture-extension");
 const hostName = "cz.quorvel.zeb_overlay";
 
 // Runs the program by hand in a fresh HOME and waits until the manifest and the Chromium link
@@ -37,48 +36,26 @@ test("Chromium starts the registered host for an allowed extension and talks to 
   manifest.allowed_origins.push(`chrome-extension://${extensionId(extensionDir)}/`);
   writeFileSync(registration.manifest, JSON.stringify(manifest, null, 2));
 
-  const context = await chromium.launchPersistentContext(path.join(home, ".config/chromium"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    env: registration.env,
-    ignoreDefaultArgs: ["--disable-extensions"],
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      `--disable-extensions-except=${extensionDir}`,
-      `--load-extension=${extensionDir}`,
-    ],
-  });
-  try {
-    const worker =
-      context.serviceWorkers()[0] ??
-      (await context.waitForEvent("serviceworker", { timeout: 15000 }));
-    // The worker is announced when it starts, which may be before its script has run.
-    await waitFor(
-      () => worker.evaluate(() => typeof self.converse === "function"),
-      "the extension's script run",
-    );
-    const share = {
-      t: "share",
-      share: { w: 1920, h: 1080, surface: "monitor", label: "screen:-1:0" },
-    };
-    const { received, error } = await worker.evaluate(
-      ([host, replies]) => self.converse(host, replies),
-      [hostName, { hello: share, status: { t: "stop" } }],
-    );
+  await withFixtureExtension(
+    path.join(home, ".config/chromium"),
+    registration.env,
+    async (worker) => {
+      const share = {
+        t: "share",
+        share: { w: 1920, h: 1080, surface: "monitor", label: "screen:-1:0" },
+      };
+      const { received, error } = await worker.evaluate(
+        ([host, replies]) => self.converse(host, replies),
+        [hostName, { hello: share, status: { t: "stop" } }],
+      );
 
-    assert.deepEqual(received[0], { t: "hello", version: "0.4.1" });
-    assert.equal(received[1].t, "status");
-    assert.equal(received[1].ok, true);
-    assert.match(received[1].info, /^monitor \S+ \(1920×1080\)$/);
-    assert.equal(received.length, 2);
-    // The host ended by itself on "stop", so the browser saw it exit.
-    assert.equal(error, "Native host has exited.");
-  } finally {
-    await context.close();
-  }
+      assert.deepEqual(received[0], { t: "hello", version: "0.4.1" });
+      assert.equal(received[1].t, "status");
+      assert.equal(received[1].ok, true);
+      assert.match(received[1].info, /^monitor \S+ \(1920×1080\)$/);
+      assert.equal(received.length, 2);
+      // The host ended by itself on "stop", so the browser saw it exit.
+      assert.equal(error, "Native host has exited.");
+    },
+  );
 });

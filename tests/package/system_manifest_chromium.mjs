@@ -9,11 +9,13 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { extensionId, root, waitFor } from "../e2e/harness.mjs";
+import {
+  fixtureExtensionDir as extensionDir,
+  withFixtureExtension,
+} from "../e2e/fixture_browser.mjs";
+import { extensionId } from "../e2e/harness.mjs";
 
 const packageRoot = process.argv[2];
-const extensionDir = path.join(root, "tests/e2e/fixture-extension");
 const hostName = "cz.quorvel.zeb_overlay";
 const installed = path.join(packageRoot, "etc/chromium/native-messaging-hosts", `${hostName}.json`);
 
@@ -37,30 +39,7 @@ const profile = path.join(home, ".config/chromium");
 const env = { ...process.env, HOME: home };
 delete env.XDG_CONFIG_HOME;
 delete env.CHROME_CONFIG_HOME;
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  env,
-  ignoreDefaultArgs: ["--disable-extensions"],
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--disable-extensions-except=${extensionDir}`,
-    `--load-extension=${extensionDir}`,
-  ],
-});
-try {
-  const worker =
-    context.serviceWorkers()[0] ??
-    (await context.waitForEvent("serviceworker", { timeout: 15000 }));
-  await waitFor(
-    () => worker.evaluate(() => typeof self.converse === "function"),
-    "the extension's script run",
-  );
+await withFixtureExtension(profile, env, async (worker) => {
   const { received, error } = await worker.evaluate(
     ([host, replies]) => self.converse(host, replies),
     [hostName, { hello: { t: "stop" } }],
@@ -70,6 +49,4 @@ try {
   assert.equal(received[0].t, "hello");
   assert.equal(error, "Native host has exited.");
   console.log("Chromium started the packaged program through the manifest for all users");
-} finally {
-  await context.close();
-}
+});

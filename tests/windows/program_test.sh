@@ -9,21 +9,8 @@ exe="$3"
 export WINEPREFIX="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# One frame: the body's length as 4 bytes, little-endian, then the body.
-frame() {
-  local n=${#1}
-  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8 & 255)))"
-  printf "\\x$(printf %02x $((n >> 16 & 255)))\\x$(printf %02x $((n >> 24 & 255)))"
-  printf '%s' "$1"
-}
+# shellcheck source=tests/windows/test_steps.sh
+source "$(dirname "$0")/test_steps.sh"
 
 hello='{"t":"hello","version":"0.4.1"}'
 frame "$hello" >"$work/hello.bin"
@@ -173,8 +160,4 @@ done
 [ ! -e "$manifest_unix" ] && pass "manifest removed" ||
   fail "manifest left"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all passed"
+verdict

@@ -20,21 +20,8 @@ app="$work/app"
 mkdir "$app"
 cp "$3" "$app/zeb-overlay.exe"
 cp "$4" "$app/WebView2Loader.dll"
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# One frame: the body's length as 4 bytes, little-endian, then the body.
-frame() {
-  local n=${#1}
-  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8 & 255)))"
-  printf "\\x$(printf %02x $((n >> 16 & 255)))\\x$(printf %02x $((n >> 24 & 255)))"
-  printf '%s' "$1"
-}
+# shellcheck source=tests/windows/test_steps.sh
+source "$(dirname "$0")/test_steps.sh"
 
 # Chrome on Windows starts the host with the extension's origin, then the browser's window.
 chrome_args=(chrome-extension://abcdefghijklmnopabcdefghijklmnop/ --parent-window=0)
@@ -272,8 +259,4 @@ asked="$(grep -c '^SetWindowDisplayAffinity' "$run/trace" || true)"
 [ "$asked" = 0 ] && pass "Windows 8.1: no capture exclusion asked for" ||
   fail "Windows 8.1: $asked requests for capture exclusion"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all passed"
+verdict
