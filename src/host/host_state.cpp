@@ -10,7 +10,6 @@ HostState make_host_state(std::FILE* out) {
     state.share_generation = std::make_shared<std::atomic<uint64_t>>(0);
     state.out = make_out_writer(out);
     state.capturable = system_env("ZEB_CAPTURABLE").has_value();
-    state.status_item = std::make_shared<Locked<std::optional<TrayItemRef>>>();
     state.draw = std::make_shared<Locked<DrawState>>();
     state.toolbar_label = std::make_shared<Locked<std::optional<std::string>>>();
     state.selftest = system_env("ZEB_SELFTEST").has_value();

@@ -51,12 +51,6 @@ struct PageRecovery {
     std::optional<nlohmann::json> labels;
 };
 
-// A tray menu item, reached through the shell by the tray's id and the item's id.
-struct TrayItemRef {
-    std::string tray_id;
-    std::string item_id;
-};
-
 // The window followers that are still running, so that a caller can wait for them to end.
 struct Followers {
     std::mutex mutex;
@@ -82,7 +76,6 @@ struct HostState {
     std::shared_ptr<std::atomic<uint64_t>> share_generation;
     std::shared_ptr<OutWriter> out;
     bool capturable = false;
-    std::shared_ptr<Locked<std::optional<TrayItemRef>>> status_item;
     std::shared_ptr<Locked<DrawState>> draw;
     // The share label the toolbar was last placed for; none before the first placement.
     std::shared_ptr<Locked<std::optional<std::string>>> toolbar_label;

@@ -1,7 +1,5 @@
 #include "host/tray_menu.h"
 
-#include <mutex>
-
 #include "host/drawing.h"
 #include "host/framing.h"
 #include "host/log.h"
@@ -18,7 +16,7 @@ Failure create_tray(const HostState& state) {
     TrayOptions tray;
     tray.id = kTrayId;
     tray.tooltip = kProductName;
-    tray.items = {{"status", "Čekám na sdílení obrazovky", false},
+    tray.items = {{kStatusItem, "Čekám na sdílení obrazovky", false},
                   {"stop-draw", "Přestat kreslit (Esc)", true},
                   {"quit", std::string("Ukončit ") + kProductName, true}};
     // Where the share names no monitor, the presenter may correct the choice.
@@ -29,10 +27,7 @@ Failure create_tray(const HostState& state) {
     tray.on_unseen = [](const std::string& why) {
         write_log("the tray icon cannot be shown: " + why);
     };
-    if (auto failure = shell_tray_create(tray)) return failure;
-    std::lock_guard lock(state.status_item->mutex);
-    state.status_item->value = TrayItemRef{kTrayId, "status"};
-    return std::nullopt;
+    return shell_tray_create(tray);
 }
 
 void handle_menu(const HostState& state, const std::string& id) {

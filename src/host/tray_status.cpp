@@ -31,13 +31,11 @@ void update_tooltip(const HostState& state, F change) {
 
 void set_status(const HostState& state, bool ok, const std::string& info) {
     std::string text = ok ? "Kreslí na: " + info : info;
-    {
-        std::lock_guard lock(state.status_item->mutex);
-        if (const auto& item = state.status_item->value) {
-            (void)shell_tray_set_item_text(item->tray_id, item->item_id, text);
-        }
-    }
-    update_tooltip(state, [&](TrayTooltip& tooltip) { tooltip.status = text; });
+    // Under the tooltip's lock, so the item and the tooltip show the statuses in the same order.
+    update_tooltip(state, [&](TrayTooltip& tooltip) {
+        tooltip.status = text;
+        if (shell_tray_exists(kTrayId)) (void)shell_tray_set_item_text(kTrayId, kStatusItem, text);
+    });
     send_message(state, {{"t", "status"}, {"ok", ok}, {"info", info}});
 }
 

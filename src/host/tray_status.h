@@ -9,6 +9,8 @@
 namespace zeb {
 
 inline constexpr const char* kTrayId = "zeb-tray";
+// The menu's first item, which shows the status.
+inline constexpr const char* kStatusItem = "status";
 
 // Tray item text, tooltip and a "status" message to the extension.
 void set_status(const HostState& state, bool ok, const std::string& info);

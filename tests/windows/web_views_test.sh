@@ -138,6 +138,28 @@ else
   fail "page command: output"; od -c "$run/out" | tail >&2
 fi
 
+# A page that runs its scripts slowly holds a flood back: with 256 scripts handed over and not
+# yet run, the program reads no further message (it waits for room), yet keeps answering its
+# pages; once the page has run them, the rest arrives, in order.
+start_host slow ZEB_STANDIN_SCRIPTS=held
+send "$monitor_share"
+wait_for "$run/calls" "^$overlay document https://zeb.example/index.html with 2 "
+flood=300
+for n in $(seq "$flood"); do send "{\"t\":\"u\",\"id\":\"f$n\"}"; done
+wait_for "$run/calls" " ExecuteScript " 256
+page_posts Quorvel_Overlay '{"id":5,"command":"cmd_stroke","args":"{\"msg\":{\"t\":\"s\",\"id\":\"slow\"}}"}'
+wait_for "$run/calls" "^$overlay PostWebMessageAsJson \{\"id\":5,\"ok\":true"
+held="$(grep -c " ExecuteScript " "$run/calls")"
+[ "$held" = 256 ] && pass "slow page: 256 scripts handed over, then the flood waits" ||
+  fail "slow page: $held scripts handed over while none had run"
+touch "$run/inbox/page.ran"
+wait_for "$run/calls" "^$overlay ExecuteScript window.zebApply\(\{\"id\":\"f$flood\""
+stop_host
+order="$(calls_of "$overlay" | sed -n 's/^ExecuteScript window.zebApply({"id":"f\([0-9]*\)".*/\1/p' |
+  paste -sd' ')"
+[ "$order" = "$(seq -s' ' "$flood")" ] && pass "slow page: the whole flood arrives in order" ||
+  fail "slow page: order '${order:0:80}…'"
+
 # Each failure step: the share reports it, and the window is not kept, so the next share tries
 # again and fails the same way.
 while read -r step info; do

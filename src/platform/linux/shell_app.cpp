@@ -39,7 +39,7 @@ Failure shell_build(const ShellConfig& config) {
     g_set_prgname(program_name(config.identifier).c_str());
     g_set_application_name(config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the X11 display";
-    gtk::set_loop_thread();
+    gtk::start_loop_tasks();
     shell().config = config;
     gtk::register_icons();
     return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "WebView2.h"
 #include "platform/system.h"
+#include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_state.h"
 #include "platform/windows/shell_window.h"
 #include "platform/windows/webview2_callback.h"
@@ -44,6 +45,8 @@ using NewWindowRequested = Callback<ICoreWebView2NewWindowRequestedEventHandler,
 using MessageReceived = Callback<ICoreWebView2WebMessageReceivedEventHandler,
                                  IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                                  ICoreWebView2WebMessageReceivedEventArgs*>;
+using ScriptRun = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
+                           IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
 using ProcessFailed =
     Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
              ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
@@ -106,8 +109,28 @@ std::string take_text(LPWSTR text) {
     return result;
 }
 
-void execute(ICoreWebView2* view, const std::string& script) {
-    view->ExecuteScript(wide(script).c_str(), nullptr);
+// A script stays outstanding until its page has run it, so a page that runs scripts more slowly
+// than they come holds the producer back (shell_wait_for_room) instead of piling them up.
+void execute(ICoreWebView2* view, const std::shared_ptr<int>& running, const std::string& script) {
+    win32::begin_outstanding();
+    ++*running;
+    auto done = [running] {
+        if (*running == 0) return;
+        --*running;
+        win32::end_outstanding();
+    };
+    HRESULT result =
+        register_callback([&](auto* c) { return view->ExecuteScript(wide(script).c_str(), c); },
+                          ScriptRun::make([done](HRESULT, LPCWSTR) {
+                              done();
+                              return S_OK;
+                          }));
+    if (FAILED(result)) done();
+}
+
+// The view has gone: what it has not reported run will never count again.
+void forget_running(WebView& web) {
+    for (; *web.running > 0; --*web.running) win32::end_outstanding();
 }
 
 HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -278,7 +301,9 @@ HRESULT controller_created(const std::string& label, HRESULT result,
     controller->put_IsVisible(IsWindowVisible(w->hwnd));
     listen(view, label);
     load_page(view, w->options);
-    release_scripts(w->web.scripts, [view](const std::string& s) { execute(view, s); });
+    release_scripts(w->web.scripts, [view, running = w->web.running](const std::string& s) {
+        execute(view, running, s);
+    });
     win32::view_settled(label, std::nullopt);
     return S_OK;
 }
@@ -365,9 +390,10 @@ Failure start(HWND, const WindowOptions& options) {
 }
 
 void eval(WebView& web, std::string script) {
-    ICoreWebView2* view = web.view;
     queue_script(web.scripts, std::move(script),
-                 [view](const std::string& s) { execute(view, s); });
+                 [view = web.view, running = web.running](const std::string& s) {
+                     execute(view, running, s);
+                 });
 }
 
 void fit(WebView& web, HWND window) {
@@ -393,6 +419,7 @@ void moved(WebView& web) {
 }
 
 void close(WebView& web) {
+    forget_running(web);
     if (web.view) web.view->Release();
     if (web.controller) {
         web.controller->Close();

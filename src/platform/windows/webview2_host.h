@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/shell.h"
@@ -20,6 +21,9 @@ struct WebView {
     ICoreWebView2Controller* controller = nullptr;
     ICoreWebView2* view = nullptr;
     ScriptQueue scripts;
+    // Scripts handed to the view that it has not reported run yet; shared with their completions,
+    // which may come after the view has gone.
+    std::shared_ptr<int> running = std::make_shared<int>(0);
 };
 
 // Starts the web view of the window; it arrives later, when the runtime has made it, and the
@@ -27,7 +31,8 @@ struct WebView {
 // runtime cannot be started: the loader or the runtime is missing.
 Failure start(HWND window, const WindowOptions& options);
 // Runs the script in the page, after those handed over before; scripts handed over before the
-// view arrived run when it does.
+// view arrived run when it does. A script handed to the view is outstanding work of the loop
+// (loop_tasks.h) until the view reports it run.
 void eval(WebView& web, std::string script);
 // The window's client area changed: the view follows it.
 void fit(WebView& web, HWND window);

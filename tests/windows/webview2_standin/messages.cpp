@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "standin.h"
 
@@ -20,6 +21,7 @@ struct Messages {
     HWND window = nullptr;
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
+    std::vector<std::function<void()>> held_reports;  // this thread only
 };
 
 Messages& messages() {
@@ -49,18 +51,34 @@ View* view_named(const std::string& label) {
     return nullptr;
 }
 
-// Each file is one message; files are taken in name order and removed.
-void read_inbox(const std::string& folder) {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(widen(folder + "\\*.msg").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+// The names of the inbox's files that match the pattern, in order.
+std::vector<std::string> inbox_files(const std::string& folder, const char* pattern) {
     std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(widen(folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
     do {
         names.push_back(narrow(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
+    return names;
+}
+
+void release_held_reports(const std::string& folder) {
+    auto names = inbox_files(folder, "*.ran");
+    if (names.empty()) return;
+    for (const auto& name : names) DeleteFileW(widen(folder + "\\" + name).c_str());
+    auto held = std::move(messages().held_reports);
+    messages().held_reports.clear();
+    record("scripts reported run: " + std::to_string(held.size()));
+    for (auto& report : held) later(std::move(report));
+}
+
+// Each file is one message; files are taken in name order and removed.
+void read_inbox(const std::string& folder) {
+    release_held_reports(folder);
+    for (const auto& name : inbox_files(folder, "*.msg")) {
         std::string path = folder + "\\" + name;
         std::ifstream file(path, std::ios::binary);
         std::string label;
@@ -127,6 +145,14 @@ void later(std::function<void()> task) {
         m.tasks.push_back(std::move(task));
     }
     PostMessageW(m.window, kRunTasks, 0, 0);
+}
+
+void script_ran(std::function<void()> report) {
+    if (setting("ZEB_STANDIN_SCRIPTS") == "held") {
+        messages().held_reports.push_back(std::move(report));
+    } else {
+        later(std::move(report));
+    }
 }
 
 std::string narrow(LPCWSTR text) {

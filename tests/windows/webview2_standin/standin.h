@@ -10,6 +10,7 @@
 //   ZEB_STANDIN_CALLS  the file the calls are appended to, one line each;
 //   ZEB_STANDIN_INBOX  a folder polled for *.msg files, each "LABEL JSON" on one line, which the
 //                      page of the window titled LABEL (spaces as '_') then posts as a message;
+//   ZEB_STANDIN_SCRIPTS held: a script is reported run only once the inbox has a *.ran file;
 //   ZEB_STANDIN_FAIL   environment | controller: that creation fails; renderer | browser: that
 //                      process exits once, after the first page has loaded.
 
@@ -34,6 +35,10 @@ std::string setting(const char* name);
 bool start_messages();
 // Runs the task on that thread once its loop next takes messages.
 void later(std::function<void()> task);
+// The report that a page has run a script: later, or with ZEB_STANDIN_SCRIPTS=held only once
+// the inbox holds a file *.ran (which releases every report held until then), as a page that
+// runs its scripts slowly.
+void script_ran(std::function<void()> report);
 
 std::string narrow(LPCWSTR text);
 std::wstring widen(const std::string& text);

@@ -276,7 +276,7 @@ const ICoreWebView2Vtbl& view_table() {
             say(v, "ExecuteScript " + one_line(narrow(script)));
             if (handler) {
                 add_ref(handler);
-                later([handler] {
+                script_ran([handler] {
                     handler->lpVtbl->Invoke(handler, S_OK, L"null");
                     release(handler);
                 });
