@@ -108,7 +108,8 @@ for view in "$overlay" "$toolbar"; do
     cut -d' ' -f1 | paste -sd' ')"
   [ "$order" = "AddScriptToExecuteOnDocumentCreated AddScriptToExecuteOnDocumentCreated Navigate served" ] &&
     pass "$view: bridge before navigation" || fail "$view: order '$order'"
-  calls_of "$view" | grep -q "^AddScriptToExecuteOnDocumentCreated (() => {   const webview = window.chrome" &&
+  calls_of "$view" |
+    grep -q "^AddScriptToExecuteOnDocumentCreated (() => {   const engine = (() => {   const webview = window\." &&
     pass "$view: the bridge script" || fail "$view: bridge script"
   calls_of "$view" | grep -q "^served https://zeb.example/$page 200 text/html" &&
     pass "$view: page served by the program" || fail "$view: page not served"

@@ -10,13 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/common/page_bridge.h"
 #include "platform/shell.h"
 
 namespace zeb::gtk {
 
-// The answer to a command that a page sent through window.__zebInvoke.
-using CommandAnswer =
-    std::function<CommandReply(const std::string& command, const std::string& args_json)>;
+using bridge::CommandAnswer;
 
 // What a window's view is made with.
 struct WebViewSetup {

@@ -262,7 +262,7 @@ void listen(ICoreWebView2* view, const std::string& label) {
 
 // The bridge and the window's own script are in place before the page is asked for.
 void load_page(ICoreWebView2* view, const WindowOptions& options) {
-    view->AddScriptToExecuteOnDocumentCreated(wide(kBridgeScript).c_str(), nullptr);
+    view->AddScriptToExecuteOnDocumentCreated(wide(bridge_script()).c_str(), nullptr);
     std::wstring url = wide(page_url(options.page));
     auto navigate = [view, url](HRESULT, LPCWSTR) {
         view->Navigate(url.c_str());

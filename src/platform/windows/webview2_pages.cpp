@@ -1,34 +1,26 @@
 #include "platform/windows/webview2_pages.h"
 
-#include <nlohmann/json.hpp>
-
+#include "platform/common/page_bridge.h"
 #include "platform/system.h"
 
 namespace zeb::webview2 {
 
-const char* const kBridgeScript = R"js((() => {
+namespace {
+
+// How the bridge's messages leave the page and how their replies come back.
+constexpr const char* kEngine = R"js((() => {
   const webview = window.chrome && window.chrome.webview;
-  if (!webview) return;
-  const waiting = new Map();
-  let last = 0;
-  webview.addEventListener("message", (event) => {
-    const reply = event.data;
-    const call = reply && waiting.get(reply.id);
-    if (!call) return;
-    waiting.delete(reply.id);
-    if (reply.ok) call.resolve(reply.value);
-    else call.reject(new Error(reply.error));
-  });
-  // The arguments travel as their JSON text, which the host reads with its own depth bound.
-  window.__zebInvoke = (command, args) =>
-    new Promise((resolve, reject) => {
-      const text = JSON.stringify(args ?? {});
-      const id = ++last;
-      waiting.set(id, { resolve, reject });
-      webview.postMessage({ id, command, args: text });
-    });
-})();
-)js";
+  return webview && {
+    post: (message) => webview.postMessage(message),
+    listen: (settle) => webview.addEventListener("message", (event) => settle(event.data)),
+  };
+})())js";
+
+}  // namespace
+
+std::string bridge_script() {
+    return bridge::bridge_script(kEngine);
+}
 
 std::string page_url(const std::string& page) {
     return std::string(kPageOrigin) + page;
@@ -53,39 +45,16 @@ WebResponse web_response(const std::optional<ServedPage>& page) {
     return {200, "OK", std::move(headers), page->body};
 }
 
-namespace {
-
-using nlohmann::json;
-
-CommandReply run_command(const std::string& label, const json& request,
-                         const CommandHandler& handler) {
-    if (!request.contains("command") || !request["command"].is_string()) {
-        return CommandReply::fail("a command needs a name");
-    }
-    if (!handler) return CommandReply::fail("no command handler");
-    auto args = request.find("args");
-    if (args == request.end()) return handler(label, request["command"].get<std::string>(), "{}");
-    if (!args->is_string()) return CommandReply::fail("the arguments must be JSON text");
-    return handler(label, request["command"].get<std::string>(), args->get<std::string>());
-}
-
-}  // namespace
-
 std::optional<std::string> answer_bridge_message(const std::string& label,
                                                  const std::string& message,
                                                  const CommandHandler& handler) {
-    json request = json::parse(message, nullptr, false);
-    if (!request.is_object() || !request.contains("id") || !request["id"].is_number_integer()) {
-        return std::nullopt;
+    bridge::CommandAnswer answer;
+    if (handler) {
+        answer = [&](const std::string& command, const std::string& args) {
+            return handler(label, command, args);
+        };
     }
-    CommandReply outcome = run_command(label, request, handler);
-    json reply = {{"id", request["id"]}, {"ok", outcome.value.has_value()}};
-    if (outcome) {
-        reply["value"] = *outcome.value;
-    } else {
-        reply["error"] = outcome.error;
-    }
-    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+    return bridge::answer_message(message, answer);
 }
 
 void queue_script(ScriptQueue& queue, std::string script,

@@ -37,11 +37,11 @@ struct WebResponse {
 // The embedded page with its type and policy, or 404 when there is none.
 WebResponse web_response(const std::optional<ServedPage>& page);
 
-// Defines window.__zebInvoke(command, args) on the web view's messages: each call posts
-// {id, command, args} and its promise settles on the reply that carries the same id.
-extern const char* const kBridgeScript;
-// Runs the page's message (JSON text) through the handler and gives the reply to post back,
-// {id, ok, value} or {id, ok, error}; none when the message carries no id to answer to.
+// Defines window.__zebInvoke (platform/common/page_bridge.h) on the web view's messages: the
+// page posts each call, and the program posts the reply back.
+std::string bridge_script();
+// Runs the page's message (JSON text) through the handler for the window and gives the reply to
+// post back; none when the message carries no id to answer to.
 std::optional<std::string> answer_bridge_message(const std::string& label,
                                                  const std::string& message,
                                                  const CommandHandler& handler);

@@ -1,9 +1,7 @@
-// The command channel: page scripts call window.__zebInvoke(command, args), which posts to a
-// script message handler with reply; the command handler's answer resolves or rejects the
-// promise that postMessage returned.
+// The command channel on WebKitGTK: the bridge (platform/common/page_bridge.h) posts its
+// messages to a script message handler with reply, and the reply of each is the host's answer.
 
-#include <nlohmann/json.hpp>
-
+#include "platform/common/page_bridge.h"
 #include "platform/linux/web/web_state.h"
 
 namespace zeb::gtk {
@@ -12,45 +10,38 @@ namespace {
 
 constexpr const char* kHandlerName = "zeb";
 
-// The bridge every page gets at document start, before its own scripts. It is the only way the
-// pages reach the host: the message carries the command name and its named arguments.
-constexpr const char* kBridgeScript =
-    "window.__zebInvoke = (command, args) =>\n"
-    "    window.webkit.messageHandlers.zeb.postMessage({command, args: args ?? {}});\n";
+// How the bridge's messages leave the page and how their replies come back.
+constexpr const char* kEngine = R"js((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.zeb;
+  let settle = () => {};
+  return handler && {
+    post: (message) => handler.postMessage(message).then((reply) => settle(reply)),
+    listen: (f) => {
+      settle = f;
+    },
+  };
+})())js";
 
-// The property's value as JSON text; empty when it cannot be written as JSON.
-std::string property_json(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    char* text = jsc_value_to_json(value, 0);
-    // A value too deep to write leaves an exception behind, which would fail later calls.
-    if (!text) jsc_context_clear_exception(jsc_value_get_context(value));
+// The message as JSON text; empty when it cannot be written as JSON.
+std::string message_json(JSCValue* message) {
+    char* text = jsc_value_to_json(message, 0);
+    // A value that cannot be written leaves an exception behind, which would fail later calls.
+    if (!text) jsc_context_clear_exception(jsc_value_get_context(message));
     std::string result = text ? text : "";
     g_free(text);
-    g_object_unref(value);
     return result;
-}
-
-// The command name is read here; the arguments go to the handler as the page's JSON text.
-CommandReply run_command(const CommandAnswer& answer, JSCValue* message) {
-    JSCValue* command =
-        jsc_value_is_object(message) ? jsc_value_object_get_property(message, "command") : nullptr;
-    char* name = command && jsc_value_is_string(command) ? jsc_value_to_string(command) : nullptr;
-    if (command) g_object_unref(command);
-    if (!name) return CommandReply::fail("a command needs a name");
-    std::string command_name = name;
-    g_free(name);
-    return answer(command_name, property_json(message, "args"));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-    CommandReply outcome = run_command(*static_cast<const CommandAnswer*>(data), message);
-    if (!outcome) {
-        webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
+    auto answer =
+        bridge::answer_message(message_json(message), *static_cast<const CommandAnswer*>(data));
+    if (!answer) {
+        webkit_script_message_reply_return_error_message(reply, "a message needs an id");
         return TRUE;
     }
-    std::string text = outcome.value->dump();
-    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), text.c_str());
+    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), answer->c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     return TRUE;
@@ -66,7 +57,7 @@ void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_
         manager, signal.c_str(), G_CALLBACK(on_message), new CommandAnswer(std::move(on_command)),
         [](gpointer data, GClosure*) { delete static_cast<CommandAnswer*>(data); },
         GConnectFlags{});
-    add_document_start_script(manager, kBridgeScript);
+    add_document_start_script(manager, bridge::bridge_script(kEngine).c_str());
 }
 
 }  // namespace zeb::gtk
