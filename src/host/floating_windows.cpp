@@ -36,7 +36,6 @@ WindowOptions floating_window_options(bool capturable) {
     o.visible = false;
     o.transparent = true;
     o.decorations = false;
-    o.shadow = false;
     o.always_on_top = true;
     o.focused = false;
     o.skip_taskbar = true;
@@ -56,16 +55,8 @@ Failure ensure_overlay(const HostState& state) {
     o.on_page_loaded = overlay_page_load_handler(state);
     o.on_page_lost = page_lost_handler(state);
     if (auto failure = shell_create_window(o)) return failure;
-    (void)shell_set_ignore_cursor_events(kOverlayLabel, true);
-    apply_native_styles(kOverlayLabel, state.capturable);
+    (void)shell_set_click_through(kOverlayLabel, true);
     return std::nullopt;
-}
-
-void apply_native_styles(const std::string& label, bool capturable) {
-    auto native = shell_native_window(label);
-    if (!native) return;
-    desktop_set_tool_window(*native);
-    if (!capturable) desktop_exclude_from_capture(*native);
 }
 
 void place_window(const std::string& label, const ScreenRect& rect) {
@@ -78,11 +69,11 @@ void place_window(const std::string& label, const ScreenRect& rect) {
 }
 
 void show_topmost(const std::string& label) {
-    if (auto native = shell_native_window(label)) desktop_show_topmost(*native);
+    (void)shell_show_topmost(label);
 }
 
 void set_overlay_interactive(const std::string& label, bool on) {
-    if (auto native = shell_native_window(label)) desktop_set_click_through(*native, !on);
+    (void)shell_set_click_through(label, !on);
 }
 
 }  // namespace zeb

@@ -1,7 +1,6 @@
 #pragma once
 
-// The overlay and toolbar windows: their options, the overlay's creation, native styles and
-// placement.
+// The overlay and toolbar windows: their options, the overlay's creation, placement and stacking.
 
 #include <cstdint>
 #include <string>
@@ -19,18 +18,17 @@ int32_t to_position(double v);
 uint32_t to_size(double v);
 
 // The options shared by the overlay and toolbar windows (hidden, transparent, undecorated, on
-// top, unfocused, out of the taskbar, on all desktops, capture-protected unless capturable).
+// top, unfocused, tool windows out of the taskbar, on all desktops, capture-protected unless
+// capturable).
 WindowOptions floating_window_options(bool capturable);
 
 // The existing `overlay` window, or creates it (empty result); the shell's error text otherwise.
 Failure ensure_overlay(const HostState& state);
-// Tool-window styles, and capture exclusion unless capturable.
-void apply_native_styles(const std::string& label, bool capturable);
 // Position then size in physical pixels, the pair issued twice.
 void place_window(const std::string& label, const ScreenRect& rect);
-// Shows the window above all others without taking focus.
+// Shows the window above all others without taking focus; nothing when it does not exist.
 void show_topmost(const std::string& label);
-// Drawing state (receives the pointer) or click-through state.
+// Drawing state (receives the pointer) or click-through state; nothing when it does not exist.
 void set_overlay_interactive(const std::string& label, bool on);
 
 }  // namespace zeb

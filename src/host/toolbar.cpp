@@ -36,7 +36,6 @@ void place_toolbar(const HostState& state, const std::string& label, const Scree
         o.on_page_lost = page_lost_handler(state);
         if (shell_has_window(kOverlayLabel)) o.owner = kOverlayLabel;
         if (shell_create_window(o)) return;  // silent: the next placement tries again
-        apply_native_styles(kToolbarLabel, state.capturable);
     }
     {
         std::lock_guard lock(state.toolbar_label->mutex);

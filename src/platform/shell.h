@@ -49,11 +49,11 @@ struct WindowOptions {
     bool visible = true;
     bool transparent = false;  // window and web view
     bool decorations = true;
-    bool shadow = true;
     bool always_on_top = false;
-    bool focused = true;
-    bool skip_taskbar = false;
-    bool content_protected = false;  // excluded from screen capture where the platform can
+    bool focused = true;        // false: given the focus neither when shown nor by clicks and moves
+    bool skip_taskbar = false;  // a tool window: not in the taskbar or the window switcher
+    // Kept out of screen capture where the platform can, also after each show.
+    bool content_protected = false;
     bool all_workspaces = false;
     std::optional<std::string> owner;  // label of the owning window
     std::string init_script;           // run in the main frame before the page's scripts
@@ -73,9 +73,6 @@ struct PhysicalSize {
     uint32_t width = 0;
     uint32_t height = 0;
 };
-
-// Native window handle (an X11 window id, an HWND), for the desktop facility.
-using NativeWindow = uint64_t;
 
 // A page command: the calling window's label, the command name and its named arguments as the
 // JSON text of an object, as the page sent them. The shell leaves reading them to the handler,
@@ -139,17 +136,19 @@ Failure shell_create_window(const WindowOptions& options);
 bool shell_has_window(const std::string& label);
 // Hands the script over to the page and returns at once; scripts run in call order.
 Failure shell_eval(const std::string& label, const std::string& script);
-Failure shell_show(const std::string& label);
 Failure shell_hide(const std::string& label);
 Failure shell_set_position(const std::string& label, PhysicalPosition position);
 Failure shell_set_size(const std::string& label, PhysicalSize size);
 std::optional<PhysicalPosition> shell_position(const std::string& label);
 std::optional<PhysicalSize> shell_size(const std::string& label);
 std::optional<double> shell_scale_factor(const std::string& label);
-Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore);
+// Shows the window above all others without taking the focus.
+Failure shell_show_topmost(const std::string& label);
+// Pointer input passes through the window (true) or reaches it (false). Either way the window
+// is raised above all others and kept there, without being shown or focused.
+Failure shell_set_click_through(const std::string& label, bool through);
 // Starts a move of the window by the mouse, as if its title bar had been grabbed.
 Failure shell_start_drag(const std::string& label);
-std::optional<NativeWindow> shell_native_window(const std::string& label);
 
 // Tray icon with the application's icon and a menu.
 Failure shell_tray_create(const TrayOptions& options);

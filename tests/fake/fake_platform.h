@@ -23,15 +23,11 @@ namespace zeb::fake {
 
 struct Window {
     WindowOptions options;
-    NativeWindow native = 0;
     PhysicalPosition position;
     PhysicalSize size;
     double scale = 1.0;
     bool visible = false;
-    bool ignore_cursor = false;
     bool click_through = false;
-    bool tool_window = false;
-    bool capture_excluded = false;
     std::vector<std::string> scripts;  // evaluated scripts, in order
 };
 

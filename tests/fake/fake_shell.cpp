@@ -82,7 +82,6 @@ Failure shell_create_window(const WindowOptions& options) {
         return "no owner " + *options.owner;
     fake::Window window;
     window.options = options;
-    window.native = 1000 + world.windows.size();
     window.scale = world.scale_factor.value_or(1.0);
     window.size = {static_cast<uint32_t>(options.width * window.scale),
                    static_cast<uint32_t>(options.height * window.scale)};
@@ -105,11 +104,6 @@ Failure shell_eval(const std::string& label, const std::string& script) {
     }
     if (hook) hook(label, script);
     return on_window(label, [&](fake::Window& w) { w.scripts.push_back(script); });
-}
-
-Failure shell_show(const std::string& label) {
-    record("show " + label);
-    return on_window(label, [](fake::Window& w) { w.visible = true; });
 }
 
 Failure shell_hide(const std::string& label) {
@@ -156,22 +150,19 @@ std::optional<double> shell_scale_factor(const std::string& label) {
     return it->second.scale;
 }
 
-Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
-    record("ignore_cursor " + label + " " + (ignore ? "1" : "0"));
-    return on_window(label, [&](fake::Window& w) { w.ignore_cursor = ignore; });
+Failure shell_show_topmost(const std::string& label) {
+    record("show_topmost " + label);
+    return on_window(label, [](fake::Window& w) { w.visible = true; });
+}
+
+Failure shell_set_click_through(const std::string& label, bool through) {
+    record((through ? "click_through_on " : "click_through_off ") + label);
+    return on_window(label, [&](fake::Window& w) { w.click_through = through; });
 }
 
 Failure shell_start_drag(const std::string& label) {
     record("start_drag " + label);
     return on_window(label, [](fake::Window&) {});
-}
-
-std::optional<NativeWindow> shell_native_window(const std::string& label) {
-    auto lock = lock_world();
-    auto& windows = world_unlocked().windows;
-    auto it = windows.find(label);
-    if (it == windows.end()) return std::nullopt;
-    return it->second.native;
 }
 
 Failure shell_tray_create(const TrayOptions& options) {

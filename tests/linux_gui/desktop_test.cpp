@@ -112,21 +112,20 @@ TEST(Desktop, ClickThroughLetsThePointerPassAndBack) {
     options.transparent = true;
     options.always_on_top = true;
     options.focused = false;
+    options.skip_taskbar = true;
     open_loaded(options);
     ASSERT_FALSE(shell_set_position("through", {600, 500}));
-    auto native = shell_native_window("through");
-    ASSERT_TRUE(native);
-    desktop_set_tool_window(*native);
-    desktop_set_click_through(*native, true);
-    desktop_show_topmost(*native);
+    ASSERT_FALSE(shell_set_click_through("through", true));
+    ASSERT_FALSE(shell_show_topmost("through"));
+    Window native = x_window("through");
     ASSERT_TRUE(eventually([&] {
-        return x_viewable(*native) && desktop_window_frame(static_cast<int64_t>(*native)) ==
-                                          std::optional<ScreenRect>(ScreenRect{600, 500, 320, 200});
+        return x_viewable(native) && desktop_window_frame(static_cast<int64_t>(native)) ==
+                                         std::optional<ScreenRect>(ScreenRect{600, 500, 320, 200});
     }));
 
     // The first click passes through; only the second, after click-through is off, arrives.
     ASSERT_EQ(std::system("xdotool mousemove 700 600 click 1"), 0);
-    desktop_set_click_through(*native, false);
+    ASSERT_FALSE(shell_set_click_through("through", false));
     (void)shell_size("through");  // returns once the loop thread has applied the change
     ASSERT_EQ(std::system("xdotool mousemove 701 601 click 1"), 0);
     ASSERT_TRUE(wait_for_record(

@@ -1,6 +1,7 @@
 #include "linux_gui/gui_test_support.h"
 
 #include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include "host/host_state.h"
 #include "host/page_commands.h"
 #include "platform/linux/loop_tasks.h"
+#include "platform/linux/shell_state.h"
 
 namespace zeb::gui_test {
 
@@ -161,7 +163,17 @@ Display* x_display() {
     return display;
 }
 
-bool x_viewable(NativeWindow window) {
+Window x_window(const std::string& label) {
+    Window id = 0;
+    on_loop([&] {
+        ShellWindow* w = find_window(label);
+        GdkWindow* gdk = w ? gtk_widget_get_window(GTK_WIDGET(w->window)) : nullptr;
+        if (gdk) id = GDK_WINDOW_XID(gdk);
+    });
+    return id;
+}
+
+bool x_viewable(Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x_display(), window, &attributes)) return false;
     return attributes.map_state == IsViewable;

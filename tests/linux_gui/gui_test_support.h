@@ -52,7 +52,9 @@ void on_loop(const std::function<void()>& f);
 
 // A connection of the test's own to the X server.
 Display* x_display();
-bool x_viewable(NativeWindow window);
+// The X11 id of the shell's window with the label; 0 when there is none.
+Window x_window(const std::string& label);
+bool x_viewable(Window window);
 // The window manager's frame around a client window, read from the frame window itself.
 ScreenRect x_frame_of(Window client);
 

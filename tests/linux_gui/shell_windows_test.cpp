@@ -79,13 +79,13 @@ TEST(ShellWindows, HiddenAtCreationUntilShown) {
     auto options = test_window("hidden");
     options.visible = false;
     ASSERT_FALSE(shell_create_window(options));
-    auto native = shell_native_window("hidden");
-    ASSERT_TRUE(native);
-    EXPECT_FALSE(x_viewable(*native));
-    ASSERT_FALSE(shell_show("hidden"));
-    EXPECT_TRUE(eventually([&] { return x_viewable(*native); }));
+    Window native = x_window("hidden");
+    ASSERT_NE(native, 0U);
+    EXPECT_FALSE(x_viewable(native));
+    ASSERT_FALSE(shell_show_topmost("hidden"));
+    EXPECT_TRUE(eventually([&] { return x_viewable(native); }));
     ASSERT_FALSE(shell_hide("hidden"));
-    EXPECT_TRUE(eventually([&] { return !x_viewable(*native); }));
+    EXPECT_TRUE(eventually([&] { return !x_viewable(native); }));
 }
 
 TEST(ShellWindows, GeometryIsInPhysicalPixels) {
@@ -104,12 +104,12 @@ TEST(ShellWindows, GeometryIsInPhysicalPixels) {
 
     ASSERT_FALSE(shell_set_position("geometry", {123, 45}));
     ASSERT_FALSE(shell_set_size("geometry", {300, 150}));
-    ASSERT_FALSE(shell_show("geometry"));
-    auto native = shell_native_window("geometry");
-    ASSERT_TRUE(native);
+    ASSERT_FALSE(shell_show_topmost("geometry"));
+    Window native = x_window("geometry");
+    ASSERT_NE(native, 0U);
     // The X server's view, through the desktop seam: an undecorated window is its own frame.
     EXPECT_TRUE(eventually([&] {
-        return desktop_window_frame(static_cast<int64_t>(*native)) ==
+        return desktop_window_frame(static_cast<int64_t>(native)) ==
                std::optional<ScreenRect>(ScreenRect{123, 45, 300, 150});
     }));
     // The toolkit learns the new place from the server's configure event, a little later.
@@ -125,19 +125,20 @@ TEST(ShellWindows, GeometryIsInPhysicalPixels) {
     // A smaller size shrinks a window that the user may not resize.
     ASSERT_FALSE(shell_set_size("geometry", {60, 40}));
     EXPECT_TRUE(eventually([&] {
-        return desktop_window_frame(static_cast<int64_t>(*native)) ==
+        return desktop_window_frame(static_cast<int64_t>(native)) ==
                std::optional<ScreenRect>(ScreenRect{123, 45, 60, 40});
     }));
 }
 
 TEST(ShellWindows, UnknownLabelsFailWithoutWaiting) {
     EXPECT_TRUE(shell_eval("nobody", "1"));
-    EXPECT_TRUE(shell_show("nobody"));
+    EXPECT_TRUE(shell_show_topmost("nobody"));
+    EXPECT_TRUE(shell_set_click_through("nobody", true));
     EXPECT_TRUE(shell_set_position("nobody", {1, 2}));
     EXPECT_FALSE(shell_position("nobody"));
     EXPECT_FALSE(shell_size("nobody"));
     EXPECT_FALSE(shell_scale_factor("nobody"));
-    EXPECT_FALSE(shell_native_window("nobody"));
+    EXPECT_EQ(x_window("nobody"), 0U);
 }
 
 TEST(ShellWindows, EveryCallWorksOnTheLoopThreadItself) {

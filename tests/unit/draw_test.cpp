@@ -16,7 +16,7 @@ namespace {
 struct Draw : test::HostFixture {
     void with_windows() {
         ASSERT_FALSE(ensure_overlay(state));
-        fake::with_world([](fake::World& w) { w.windows["toolbar"].native = 77; });
+        fake::with_world([](fake::World& w) { w.windows["toolbar"] = {}; });
         fake::clear_calls();
     }
 };
@@ -61,7 +61,7 @@ TEST_F(Draw, ShortcutsChangeOnlyWhenOnChanges) {
 TEST_F(Draw, SetDrawWithOneWindowOrNone) {
     set_draw(state, DrawState{true});
     EXPECT_TRUE(calls_with("eval").empty());
-    fake::with_world([](fake::World& w) { w.windows["toolbar"].native = 77; });
+    fake::with_world([](fake::World& w) { w.windows["toolbar"] = {}; });
     fake::clear_calls();
     set_draw(state, DrawState{true, "rect"});
     EXPECT_EQ(calls_with("eval").size(), 1u);

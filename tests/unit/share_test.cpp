@@ -189,17 +189,13 @@ TEST_F(Share, MonitorTargetCreatesPlacesAndShows) {
     add_monitor("DISPLAY1", 1, {-1920, 0, 1920, 1080}, true);
     share(1920, 1080, "monitor", "screen:1:0");
     const std::vector<std::string> expected = {"create_window overlay",
-                                               "ignore_cursor overlay 1",
-                                               "tool_window overlay",
-                                               "exclude_capture overlay",
+                                               "click_through_on overlay",
                                                "set_position overlay -1920 0",
                                                "set_size overlay 1920 1080",
                                                "set_position overlay -1920 0",
                                                "set_size overlay 1920 1080",
                                                "show_topmost overlay",
                                                "create_window toolbar",
-                                               "tool_window toolbar",
-                                               "exclude_capture toolbar",
                                                "set_position toolbar -1904 1016",
                                                "show_topmost toolbar"};
     EXPECT_EQ(fake::calls(), expected);
@@ -257,7 +253,6 @@ TEST_F(Share, CapturableWindowsAreNotExcluded) {
     add_monitor("DISPLAY1", 1, {0, 0, 1920, 1080}, true);
     state.capturable = true;
     share(0, 0, std::nullopt, std::nullopt);
-    EXPECT_TRUE(calls_with("exclude_capture").empty());
     EXPECT_FALSE(fake::window("overlay")->options.content_protected);
     EXPECT_FALSE(fake::window("toolbar")->options.content_protected);
 }

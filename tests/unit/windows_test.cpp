@@ -69,7 +69,6 @@ TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
     EXPECT_FALSE(o.visible);
     EXPECT_TRUE(o.transparent);
     EXPECT_FALSE(o.decorations);
-    EXPECT_FALSE(o.shadow);
     EXPECT_TRUE(o.always_on_top);
     EXPECT_FALSE(o.focused);
     EXPECT_TRUE(o.skip_taskbar);
@@ -78,9 +77,7 @@ TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
     EXPECT_FALSE(o.owner);
     EXPECT_TRUE(o.on_page_loaded);
     EXPECT_TRUE(o.on_page_lost);
-    EXPECT_TRUE(overlay->ignore_cursor);
-    EXPECT_TRUE(overlay->tool_window);
-    EXPECT_TRUE(overlay->capture_excluded);
+    EXPECT_TRUE(overlay->click_through);
     EXPECT_FALSE(overlay->visible);
 
     fake::clear_calls();
@@ -101,11 +98,14 @@ TEST_F(Windows, InteractiveStateSwitchesClickThrough) {
     EXPECT_FALSE(fake::window("overlay")->click_through);
     set_overlay_interactive("overlay", false);
     EXPECT_TRUE(fake::window("overlay")->click_through);
-    set_overlay_interactive("missing", true);
-    show_topmost("missing");
-    apply_native_styles("missing", false);
     EXPECT_EQ(fake::calls(),
               (std::vector<std::string>{"click_through_off overlay", "click_through_on overlay"}));
+    // A window that does not exist is not made, and the others stay as they are.
+    set_overlay_interactive("missing", true);
+    show_topmost("missing");
+    EXPECT_FALSE(fake::window("missing"));
+    EXPECT_TRUE(fake::window("overlay")->click_through);
+    EXPECT_FALSE(fake::window("overlay")->visible);
 }
 
 struct Toolbar : test::HostFixture {
@@ -178,8 +178,9 @@ TEST_F(Toolbar, CreatedWithItsOptionsAndFallbacks) {
     // Only to restore a page that lost its process (page_recovery_test).
     EXPECT_TRUE(o.on_page_loaded);
     EXPECT_TRUE(o.on_page_lost);
-    EXPECT_FALSE(toolbar->ignore_cursor);
-    EXPECT_TRUE(toolbar->tool_window);
+    EXPECT_TRUE(o.skip_taskbar);
+    EXPECT_TRUE(o.content_protected);
+    EXPECT_FALSE(toolbar->click_through);
     EXPECT_EQ(toolbar->position.x, 16);    // scale 1.0
     EXPECT_EQ(toolbar->position.y, 1016);  // height 48
 }

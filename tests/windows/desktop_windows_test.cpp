@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "platform/desktop.h"
+#include "platform/windows/shell_window.h"
 #include "win_test_support.h"
 
 namespace zeb {
@@ -15,10 +16,6 @@ using wintest::create_window;
 using wintest::pump_until;
 
 constexpr LONG_PTR kClickThrough = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
-
-NativeWindow native(HWND window) {
-    return reinterpret_cast<uintptr_t>(window);
-}
 
 int64_t id(HWND window) {
     return reinterpret_cast<intptr_t>(window);
@@ -98,17 +95,15 @@ TEST(DesktopWindows, NoFrameForWhatIsNoWindow) {
     EXPECT_EQ(desktop_window_frame(id(gone)), std::nullopt);
 }
 
-TEST(DesktopWindows, ToolWindowAndClickThroughStyles) {
+TEST(DesktopWindows, ClickThroughStyles) {
     Window w(create_window(L"zeb styles", {50, 50, 350, 250}));
     ASSERT_TRUE(w.handle);
-    desktop_set_tool_window(native(w.handle));
-    EXPECT_EQ(ex_style(w.handle) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), WS_EX_TOOLWINDOW)
-        << "no-activate would lock the screen once a web view's capture is stuck";
     EXPECT_EQ(ex_style(w.handle) & (WS_EX_LAYERED | WS_EX_TRANSPARENT), 0);
 
-    desktop_set_click_through(native(w.handle), true);
+    // No-activate would lock the screen once a web view's capture is stuck.
+    win32::set_click_through(w.handle, true);
     EXPECT_EQ(ex_style(w.handle) & (kClickThrough | WS_EX_NOACTIVATE), kClickThrough);
-    desktop_set_click_through(native(w.handle), false);
+    win32::set_click_through(w.handle, false);
     EXPECT_EQ(ex_style(w.handle) & (kClickThrough | WS_EX_NOACTIVATE),
               kClickThrough & ~WS_EX_TRANSPARENT);
     EXPECT_TRUE(ex_style(w.handle) & WS_EX_TOPMOST);
@@ -129,15 +124,15 @@ TEST(DesktopWindows, ClickThroughLetsHitTestingReachTheWindowBelow) {
     Window below(create_window(L"zeb below", {400, 300, 800, 600}));
     Window overlay(create_window(L"zeb overlay", {400, 300, 800, 600}));
     ASSERT_TRUE(below.handle && overlay.handle);
-    desktop_show_topmost(native(overlay.handle));
+    win32::show_topmost(overlay.handle);
     const POINT centre{600, 450};
     auto top_at_centre = [&] { return GetAncestor(WindowFromPoint(centre), GA_ROOT); };
     ASSERT_TRUE(pump_until([&] { return top_at_centre() == overlay.handle; }));
 
-    desktop_set_click_through(native(overlay.handle), true);
+    win32::set_click_through(overlay.handle, true);
     EXPECT_TRUE(pump_until([&] { return top_at_centre() == below.handle; }))
         << "the pointer does not pass through";
-    desktop_set_click_through(native(overlay.handle), false);
+    win32::set_click_through(overlay.handle, false);
     EXPECT_TRUE(pump_until([&] { return top_at_centre() == overlay.handle; }))
         << "the pointer does not reach the overlay";
 }
@@ -148,11 +143,12 @@ TEST(DesktopWindows, ShowTopmostShowsWithoutTakingTheFocus) {
     SetForegroundWindow(focused.handle);
     ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == focused.handle; }));
 
-    HWND hidden = CreateWindowExW(0, L"ZebTestWindow", L"zeb topmost", WS_POPUP, 200, 200, 300, 200,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // A tool window, as one that is not in the taskbar is made.
+    HWND hidden =
+        CreateWindowExW(WS_EX_TOOLWINDOW, L"ZebTestWindow", L"zeb topmost", WS_POPUP, 200, 200, 300,
+                        200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     Window topmost(hidden);
-    desktop_set_tool_window(native(hidden));
-    desktop_show_topmost(native(hidden));
+    win32::show_topmost(hidden);
     EXPECT_TRUE(pump_until([&] { return IsWindowVisible(hidden) != FALSE; }));
     EXPECT_TRUE(ex_style(hidden) & WS_EX_TOPMOST);
     pump_until([] { return false; }, std::chrono::milliseconds(300));
@@ -161,7 +157,7 @@ TEST(DesktopWindows, ShowTopmostShowsWithoutTakingTheFocus) {
 
 TEST(DesktopWindows, CaptureExclusion) {
     Window w(create_window(L"zeb capture", {0, 0, 200, 200}));
-    desktop_exclude_from_capture(native(w.handle));
+    win32::exclude_from_capture(w.handle);
     DWORD affinity = 0;
     ASSERT_TRUE(GetWindowDisplayAffinity(w.handle, &affinity));
     if (affinity != WDA_EXCLUDEFROMCAPTURE) {

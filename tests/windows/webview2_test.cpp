@@ -17,7 +17,6 @@
 #include "WebView2.h"
 #include "fixtures/fixture_pages.h"
 #include "main/page_server.h"
-#include "platform/desktop.h"
 #include "platform/shell.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_window.h"
@@ -334,7 +333,6 @@ TEST(WebView2Runtime, WithoutTheRuntimeNoWindowIsCreated) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, "the WebView2 runtime is not installed");
     EXPECT_FALSE(shell_has_window("status"));
-    EXPECT_EQ(shell_native_window("status"), std::nullopt);
     EXPECT_TRUE(shell_hide("status").has_value());
     EXPECT_TRUE(shell_eval("status", "1").has_value());
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
@@ -362,7 +360,7 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     const UINT dpi = GetDpiForSystem();
     auto scaled = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
 
-    win32::ShellWindow overlay;
+    ShellWindow overlay;
     overlay.options.label = "overlay";
     overlay.options.title = "Quorvel Overlay";
     overlay.options.width = 200;
@@ -391,7 +389,7 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     EXPECT_EQ(client.right, scaled(200));
     EXPECT_EQ(client.bottom, scaled(200));
 
-    win32::ShellWindow toolbar;
+    ShellWindow toolbar;
     toolbar.options = overlay.options;
     toolbar.options.label = "toolbar";
     toolbar.options.title = "ZEB Toolbar";
@@ -401,7 +399,7 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     ASSERT_NE(owned, nullptr) << GetLastError();
     EXPECT_EQ(GetWindow(owned, GW_OWNER), floating);
 
-    win32::ShellWindow status;
+    ShellWindow status;
     status.options.label = "status";
     status.options.title = "Quorvel Overlay – stav";
     status.options.width = 600;
@@ -427,8 +425,8 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     DestroyWindow(framed);
 }
 
-win32::ShellWindow floating_record(const std::string& label) {
-    win32::ShellWindow w;
+ShellWindow floating_record(const std::string& label) {
+    ShellWindow w;
     w.options.label = label;
     w.options.title = "Quorvel Overlay " + label;
     w.options.width = 48;
@@ -446,7 +444,7 @@ win32::ShellWindow floating_record(const std::string& label) {
 // A layered window takes input only within the size of its last layered attributes: a
 // transparent window is layered, and a resized one gets its attributes again.
 TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize) {
-    win32::ShellWindow toolbar = floating_record("layered");
+    ShellWindow toolbar = floating_record("layered");
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -461,7 +459,7 @@ TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize
 
 // Moved to a monitor of another scale, the window takes the frame the system suggests for it.
 TEST(ShellNativeWindows, ScaleChangeTakesTheSuggestedFrame) {
-    win32::ShellWindow toolbar = floating_record("scaled");
+    ShellWindow toolbar = floating_record("scaled");
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     RECT suggested{300, 200, 372, 272};
@@ -507,7 +505,7 @@ class FloatingWindowInput : public ::testing::Test {
         seen.shell = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(floating, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching)));
         SetWindowPos(floating, nullptr, 600, 400, 160, 80, SWP_NOZORDER | SWP_NOACTIVATE);
-        desktop_show_topmost(reinterpret_cast<uintptr_t>(floating));
+        win32::show_topmost(floating);
         ASSERT_TRUE(wintest::pump_until(
             [&] { return GetAncestor(WindowFromPoint(kInside), GA_ROOT) == floating; }));
     }
@@ -528,7 +526,7 @@ class FloatingWindowInput : public ::testing::Test {
     }
 
     HWND focused = nullptr;
-    win32::ShellWindow record = floating_record("floating");
+    ShellWindow record = floating_record("floating");
     HWND floating = nullptr;
     Watched seen;
 };

@@ -1,34 +1,20 @@
-// The native styles of our own windows. The windows belong to GTK, so each change is handed to
-// the loop thread, in call order with the shell's own operations.
+// How our own windows stay on top and let the pointer through, on the loop thread.
 
 #include <gdk/gdkx.h>
 
-#include "platform/desktop.h"
-#include "platform/linux/loop_tasks.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/window_keys.h"
 
 namespace zeb {
 
-namespace gtk {
+namespace {
 
-void set_click_through(GtkWindow* window, bool through) {
-    // An empty input shape lets the pointer through to the windows below; none restores it.
+// An empty input shape lets the pointer through to the windows below; none restores it.
+void set_input_shape(GtkWindow* window, bool through) {
     cairo_region_t* nothing = through ? cairo_region_create() : nullptr;
     gtk_widget_input_shape_combine_region(GTK_WIDGET(window), nothing);
     if (nothing) cairo_region_destroy(nothing);
-}
-
-}  // namespace gtk
-
-namespace {
-
-template <class F>
-void change_native(NativeWindow native, F change) {
-    gtk::post_to_loop([native, change] {
-        if (GtkWindow* window = gtk::find_native_window(native)) change(window);
-    });
 }
 
 // Keep-above puts the window in the window manager's top layer; the raise puts it on top of the
@@ -75,37 +61,25 @@ void hold_keyboard(GtkWindow* w, bool hold) {
 
 }  // namespace
 
-void desktop_set_tool_window(NativeWindow window) {
-    change_native(window, [](GtkWindow* w) {
-        gtk_window_set_accept_focus(w, FALSE);
-        gtk_window_set_focus_on_map(w, FALSE);
-        gtk_window_set_skip_taskbar_hint(w, TRUE);
-        gtk_window_set_skip_pager_hint(w, TRUE);
-    });
+namespace gtk {
+
+void show_topmost(GtkWindow* w) {
+    gtk_window_set_focus_on_map(w, FALSE);
+    gtk_window_set_keep_above(w, TRUE);
+    gtk_widget_show(GTK_WIDGET(w));
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
 }
 
-// X11 has no way to keep a window out of screen capture: every client may read the screen.
-void desktop_exclude_from_capture(NativeWindow) {}
-
-void desktop_show_topmost(NativeWindow window) {
-    change_native(window, [](GtkWindow* w) {
-        gtk_window_set_focus_on_map(w, FALSE);
-        gtk_window_set_keep_above(w, TRUE);
-        gtk_widget_show(GTK_WIDGET(w));
-        if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_raise(gdk);
-    });
+void set_click_through(GtkWindow* w, bool through) {
+    set_input_shape(w, through);
+    if (wayland_session()) {
+        hold_keyboard(w, !through);
+        // Mutter applies a new input shape only with the next frame of the window.
+        gtk_widget_queue_draw(GTK_WIDGET(w));
+    }
+    keep_on_top(w);
 }
 
-void desktop_set_click_through(NativeWindow window, bool through) {
-    change_native(window, [through](GtkWindow* w) {
-        gtk::set_click_through(w, through);
-        if (gtk::wayland_session()) {
-            hold_keyboard(w, !through);
-            // Mutter applies a new input shape only with the next frame of the window.
-            gtk_widget_queue_draw(GTK_WIDGET(w));
-        }
-        keep_on_top(w);
-    });
-}
+}  // namespace gtk
 
 }  // namespace zeb

@@ -10,11 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "platform/common/window_calls.h"
 #include "platform/shell.h"
 
-namespace zeb::gtk {
+namespace zeb {
+
+namespace gtk {
 
 // A change of geometry that the X server has not answered yet: `serial` is the X request that
 // carried it. A window manager may adjust the change, and the user may move the window at any
@@ -26,18 +30,22 @@ struct Requested {
     unsigned long serial = 0;
 };
 
+}  // namespace gtk
+
 struct ShellWindow {
     WindowOptions options;
     GtkWindow* window = nullptr;
     GtkWidget* view = nullptr;  // the web view (web_engine.h)
     // A query answers with these while they are unanswered, so a read right after a change sees
     // the change; afterwards with the window's real geometry.
-    std::optional<Requested<PhysicalPosition>> requested_position;
-    std::optional<Requested<PhysicalSize>> requested_size;
+    std::optional<gtk::Requested<PhysicalPosition>> requested_position;
+    std::optional<gtk::Requested<PhysicalSize>> requested_size;
     // What the window manager is told of the window's size and placement.
     GdkGeometry geometry{};
     GdkWindowHints hints{};
 };
+
+namespace gtk {
 
 struct Shell {
     ShellConfig config;
@@ -47,16 +55,12 @@ struct Shell {
     std::atomic<int> exit_code = 0;
     std::map<std::string, std::unique_ptr<ShellWindow>> windows;
 
-    // Readable from any thread without waiting for the loop.
+    // The labels of the windows, readable from any thread without waiting for the loop.
     std::mutex known_mutex;
-    std::map<std::string, NativeWindow> known;  // label → X11 window id
+    std::set<std::string> known;
 };
 
 Shell& shell();
-// The window with the label, on the loop thread; null when there is none.
-ShellWindow* find_window(const std::string& label);
-// Our own window with the X11 id, on the loop thread; null when there is none.
-GtkWindow* find_native_window(NativeWindow native);
 // The serial of the last request sent to the X server on the loop thread's connection.
 unsigned long last_request_serial();
 // Sizes the window in logical units. One that the user may not resize is held at its size by
@@ -70,8 +74,11 @@ void set_user_position(ShellWindow& w);
 // is handed to it waits for the new one. On the loop thread.
 void remake_views();
 
-// Lets pointer input through the window to the windows below (true) or keeps it (false).
+// Pointer input passes through the window (true) or reaches it (false). Either way the window
+// is raised above all others and kept there, without being shown or focused. On the loop thread.
 void set_click_through(GtkWindow* window, bool through);
+// Shows the window above all others without taking the focus. On the loop thread.
+void show_topmost(GtkWindow* window);
 
 // The application icon: its embedded resources, found by name in the icon theme.
 void register_icons();
@@ -83,4 +90,6 @@ void install_default_icon();
 // after install_default_icon. None when nothing could be written.
 const std::optional<std::string>& icon_theme_folder();
 
-}  // namespace zeb::gtk
+}  // namespace gtk
+
+}  // namespace zeb

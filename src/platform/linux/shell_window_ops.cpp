@@ -1,9 +1,11 @@
-// Script evaluation and the geometry and state of the shell's windows. Changes are handed to the
-// loop thread in call order; queries wait for its answer.
+// Script evaluation and the geometry and state of the shell's windows, on the loop thread
+// (window_calls.h).
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/common/window_calls.h"
 #include "platform/linux/loop_tasks.h"
 #include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
@@ -12,31 +14,7 @@
 
 namespace zeb {
 
-using gtk::ShellWindow;
-
 namespace {
-
-// Hands the change over to the loop thread; fails at once for an unknown label.
-template <class F>
-Failure change_window(const std::string& label, F change) {
-    if (!shell_has_window(label)) return "no window labelled " + label;
-    gtk::post_to_loop([label, change] {
-        if (ShellWindow* w = gtk::find_window(label)) change(*w);
-    });
-    return std::nullopt;
-}
-
-// Asks the loop thread; none for an unknown label or when the loop has ended.
-template <class T, class F>
-std::optional<T> query_window(const std::string& label, F query) {
-    return gtk::call_on_loop<std::optional<T>>(
-        [label, query]() -> std::optional<T> {
-            ShellWindow* w = gtk::find_window(label);
-            if (!w) return std::nullopt;
-            return query(*w);
-        },
-        std::nullopt);
-}
 
 int scale_of(const ShellWindow& w) {
     return gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
@@ -48,6 +26,10 @@ int to_logical(double physical, int scale) {
 
 }  // namespace
 
+void hand_to_loop(std::function<void()> task) {
+    gtk::post_to_loop(std::move(task));
+}
+
 // A script stays outstanding until its page has run it, so a page that runs scripts more slowly
 // than they come holds the producer back (shell_wait_for_room) instead of piling them up.
 Failure shell_eval(const std::string& label, const std::string& script) {
@@ -58,8 +40,8 @@ Failure shell_eval(const std::string& label, const std::string& script) {
     });
 }
 
-Failure shell_show(const std::string& label) {
-    return change_window(label, [](ShellWindow& w) { gtk_widget_show(GTK_WIDGET(w.window)); });
+Failure shell_show_topmost(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) { gtk::show_topmost(w.window); });
 }
 
 Failure shell_hide(const std::string& label) {
@@ -120,9 +102,9 @@ std::optional<double> shell_scale_factor(const std::string& label) {
     return query_window<double>(label, [](ShellWindow& w) { return double(scale_of(w)); });
 }
 
-Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
+Failure shell_set_click_through(const std::string& label, bool through) {
     return change_window(label,
-                         [ignore](ShellWindow& w) { gtk::set_click_through(w.window, ignore); });
+                         [through](ShellWindow& w) { gtk::set_click_through(w.window, through); });
 }
 
 Failure shell_start_drag(const std::string& label) {

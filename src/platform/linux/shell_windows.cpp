@@ -12,22 +12,13 @@
 namespace zeb {
 
 using gtk::shell;
-using gtk::ShellWindow;
-
-namespace gtk {
 
 ShellWindow* find_window(const std::string& label) {
     auto it = shell().windows.find(label);
     return it == shell().windows.end() ? nullptr : it->second.get();
 }
 
-GtkWindow* find_native_window(NativeWindow native) {
-    for (auto& [label, w] : shell().windows) {
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window));
-        if (gdk && GDK_WINDOW_XID(gdk) == native) return w->window;
-    }
-    return nullptr;
-}
+namespace gtk {
 
 unsigned long last_request_serial() {
     return XNextRequest(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())) - 1;
@@ -67,7 +58,7 @@ gboolean reload_page(gpointer data) {
 
 // The window whose view it is; null once the window is gone.
 ShellWindow* window_of(const std::string& label, GtkWidget* view) {
-    ShellWindow* w = gtk::find_window(label);
+    ShellWindow* w = find_window(label);
     return w && w->view == view ? w : nullptr;
 }
 
@@ -112,6 +103,8 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     gtk_window_set_focus_on_map(window, o.focused);
     gtk_window_set_skip_taskbar_hint(window, o.skip_taskbar);
     gtk_window_set_skip_pager_hint(window, o.skip_taskbar);
+    // content_protected is left alone: X11 has no way to keep a window out of screen capture,
+    // as every client may read the screen.
     if (o.all_workspaces) gtk_window_stick(window);
     if (owner) gtk_window_set_transient_for(window, owner);
 }
@@ -150,7 +143,7 @@ Failure create_on_loop(const WindowOptions& options) {
     if (s.windows.contains(options.label)) return "a window labelled " + options.label + " exists";
     GtkWindow* owner = nullptr;
     if (options.owner) {
-        ShellWindow* o = gtk::find_window(*options.owner);
+        ShellWindow* o = find_window(*options.owner);
         if (!o) return "no window labelled " + *options.owner;
         owner = o->window;
     }
@@ -171,12 +164,11 @@ Failure create_on_loop(const WindowOptions& options) {
 
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(record->window));
     gdk_window_add_filter(gdk, on_x_event, record.get());
-    NativeWindow native = GDK_WINDOW_XID(gdk);
     web.load_page(record->view, options.page);
     if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));
     {
         std::lock_guard lock(s.known_mutex);
-        s.known[options.label] = native;
+        s.known.insert(options.label);
     }
     s.windows[options.label] = std::move(record);
     return std::nullopt;
@@ -209,14 +201,6 @@ bool shell_has_window(const std::string& label) {
     auto& s = shell();
     std::lock_guard lock(s.known_mutex);
     return s.known.contains(label);
-}
-
-std::optional<NativeWindow> shell_native_window(const std::string& label) {
-    auto& s = shell();
-    std::lock_guard lock(s.known_mutex);
-    auto it = s.known.find(label);
-    if (it == s.known.end()) return std::nullopt;
-    return it->second;
 }
 
 }  // namespace zeb

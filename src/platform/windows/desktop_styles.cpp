@@ -1,27 +1,23 @@
-// The native styles of our own windows, set on the HWND directly from the calling thread.
+// How our own windows stay on top, let the pointer through and stay out of screen capture.
 
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
-#include "platform/desktop.h"
 #include "platform/windows/shell_state.h"
+#include "platform/windows/shell_window.h"
 
-namespace zeb {
+namespace zeb::win32 {
 
 namespace {
-
-HWND hwnd(NativeWindow window) {
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
-}
 
 // Without the no-activate style: a web view's stuck mouse capture in a window with it leaves the
 // whole screen swallowing clicks. Our windows that are not focused refuse activation themselves.
 constexpr LONG_PTR kFloatingStyles = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
 void log(const std::string& line) {
-    if (win32::shell().config.log) win32::shell().config.log(line);
+    if (shell().config.log) shell().config.log(line);
 }
 
 // The build as the system tells it, not as the program's compatibility settings would.
@@ -51,38 +47,33 @@ bool exclusion_supported() {
 
 }  // namespace
 
-void desktop_set_tool_window(NativeWindow window) {
-    LONG_PTR styles = GetWindowLongPtrW(hwnd(window), GWL_EXSTYLE);
-    SetWindowLongPtrW(hwnd(window), GWL_EXSTYLE, styles | WS_EX_TOOLWINDOW);
-}
-
-void desktop_exclude_from_capture(NativeWindow window) {
+void exclude_from_capture(HWND hwnd) {
     static std::atomic<bool> told = false;
     if (!exclusion_supported()) return;
-    BOOL asked = SetWindowDisplayAffinity(hwnd(window), WDA_EXCLUDEFROMCAPTURE);
+    BOOL asked = SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
     DWORD error = asked ? 0 : GetLastError();
     DWORD affinity = WDA_NONE;
-    GetWindowDisplayAffinity(hwnd(window), &affinity);
+    GetWindowDisplayAffinity(hwnd, &affinity);
     if (affinity == WDA_EXCLUDEFROMCAPTURE || told.exchange(true)) return;
     log("the window cannot be kept out of capture: its display affinity is " +
         std::to_string(affinity) + (asked ? "" : " (error " + std::to_string(error) + ")"));
 }
 
-void desktop_show_topmost(NativeWindow window) {
-    ShowWindow(hwnd(window), SW_SHOWNOACTIVATE);
-    SetWindowPos(hwnd(window), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+void show_topmost(HWND hwnd) {
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // A layered window that is also transparent lets pointer input through to the windows below;
 // without the transparent style it receives the input, still without being activated.
-void desktop_set_click_through(NativeWindow window, bool through) {
-    LONG_PTR styles = GetWindowLongPtrW(hwnd(window), GWL_EXSTYLE);
+void set_click_through(HWND hwnd, bool through) {
+    LONG_PTR styles = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     styles = through ? styles | kFloatingStyles | WS_EX_TRANSPARENT
                      : (styles & ~(kFloatingStyles | WS_EX_TRANSPARENT)) | kFloatingStyles;
-    SetWindowLongPtrW(hwnd(window), GWL_EXSTYLE, styles);
-    SetLayeredWindowAttributes(hwnd(window), 0, 255, LWA_ALPHA);
-    SetWindowPos(hwnd(window), HWND_TOPMOST, 0, 0, 0, 0,
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, styles);
+    SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-}  // namespace zeb
+}  // namespace zeb::win32

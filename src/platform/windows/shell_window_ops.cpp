@@ -1,41 +1,23 @@
-// Script evaluation and the geometry and state of the shell's windows. Changes are handed to the
-// loop thread in call order; queries wait for its answer.
+// Script evaluation and the geometry and state of the shell's windows, on the loop thread
+// (window_calls.h).
 
-#include "platform/desktop.h"
+#include <utility>
+
+#include "platform/common/window_calls.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_window.h"
 
 namespace zeb {
 
-using win32::ShellWindow;
-
 namespace {
-
-// Hands the change over to the loop thread; fails at once for an unknown label.
-template <class F>
-Failure change_window(const std::string& label, F change) {
-    if (!shell_has_window(label)) return "no window labelled " + label;
-    win32::post_to_loop([label, change] {
-        if (ShellWindow* w = win32::find_window(label)) change(*w);
-    });
-    return std::nullopt;
-}
-
-// Asks the loop thread; none for an unknown label or when the loop has ended.
-template <class T, class F>
-std::optional<T> query_window(const std::string& label, F query) {
-    return win32::call_on_loop<std::optional<T>>(
-        [label, query]() -> std::optional<T> {
-            ShellWindow* w = win32::find_window(label);
-            if (!w) return std::nullopt;
-            return query(*w);
-        },
-        std::nullopt);
-}
 
 constexpr UINT kQuietly = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 }  // namespace
+
+void hand_to_loop(std::function<void()> task) {
+    win32::post_to_loop(std::move(task));
+}
 
 // The move command itself: a press on the caption would activate the window before moving it.
 // Posted, so the command's reply does not wait for the move to end.
@@ -48,12 +30,6 @@ void win32::start_move(HWND hwnd) {
 
 Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) { webview2::eval(w.web, script); });
-}
-
-Failure shell_show(const std::string& label) {
-    return change_window(label, [](ShellWindow& w) {
-        ShowWindow(w.hwnd, w.options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
-    });
 }
 
 Failure shell_hide(const std::string& label) {
@@ -105,10 +81,13 @@ std::optional<double> shell_scale_factor(const std::string& label) {
     });
 }
 
-Failure shell_set_ignore_cursor_events(const std::string& label, bool ignore) {
-    return change_window(label, [ignore](ShellWindow& w) {
-        desktop_set_click_through(reinterpret_cast<uintptr_t>(w.hwnd), ignore);
-    });
+Failure shell_show_topmost(const std::string& label) {
+    return change_window(label, [](ShellWindow& w) { win32::show_topmost(w.hwnd); });
+}
+
+Failure shell_set_click_through(const std::string& label, bool through) {
+    return change_window(label,
+                         [through](ShellWindow& w) { win32::set_click_through(w.hwnd, through); });
 }
 
 // The page asks while its button is down.

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
-#include "platform/desktop.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_state.h"
@@ -24,9 +24,9 @@ namespace {
 
 struct Windows {
     std::map<std::string, std::unique_ptr<ShellWindow>> open;  // loop thread only
-    // Readable from any thread without waiting for the loop.
+    // The labels of the windows, readable from any thread without waiting for the loop.
     std::mutex known_mutex;
-    std::map<std::string, NativeWindow> known;  // label → HWND
+    std::set<std::string> known;
 };
 
 Windows& windows() {
@@ -80,9 +80,7 @@ void keep_layered(HWND hwnd) {
 
 // Some systems forget the exclusion when a window is shown again or the displays change.
 void keep_out_of_capture(const ShellWindow& w) {
-    if (w.options.content_protected) {
-        desktop_exclude_from_capture(reinterpret_cast<uintptr_t>(w.hwnd));
-    }
+    if (w.options.content_protected) exclude_from_capture(w.hwnd);
 }
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -214,7 +212,6 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
     }
     record->hwnd = hwnd;
     record->on_view = std::move(on_view);
-    ShellWindow* w = record.get();
     all.open[options.label] = std::move(record);
     if (Failure failure = webview2::start(hwnd, options)) {
         discard(options.label);
@@ -222,10 +219,10 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
     }
     if (options.transparent) let_desktop_through(hwnd);
     keep_layered(hwnd);
-    if (options.content_protected) desktop_exclude_from_capture(reinterpret_cast<uintptr_t>(hwnd));
+    if (options.content_protected) exclude_from_capture(hwnd);
     if (options.visible) ShowWindow(hwnd, options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
     std::lock_guard lock(all.known_mutex);
-    all.known[options.label] = reinterpret_cast<uintptr_t>(w->hwnd);
+    all.known.insert(options.label);
     return std::nullopt;
 }
 
@@ -253,12 +250,6 @@ HWND create_native_window(ShellWindow& record, HWND owner) {
                            GetModuleHandleW(nullptr), &record);
 }
 
-ShellWindow* find_window(const std::string& label) {
-    auto& all = windows();
-    auto it = all.open.find(label);
-    return it == all.open.end() ? nullptr : it->second.get();
-}
-
 std::vector<std::string> window_labels() {
     std::vector<std::string> labels;
     for (const auto& [label, w] : windows().open) labels.push_back(label);
@@ -274,6 +265,12 @@ void view_settled(const std::string& label, const Failure& failure) {
 }
 
 }  // namespace win32
+
+ShellWindow* find_window(const std::string& label) {
+    auto& all = win32::windows();
+    auto it = all.open.find(label);
+    return it == all.open.end() ? nullptr : it->second.get();
+}
 
 // Off the loop thread the caller waits for the web view too: a window whose view cannot be made
 // is a failed creation.
@@ -297,14 +294,6 @@ bool shell_has_window(const std::string& label) {
     auto& all = win32::windows();
     std::lock_guard lock(all.known_mutex);
     return all.known.contains(label);
-}
-
-std::optional<NativeWindow> shell_native_window(const std::string& label) {
-    auto& all = win32::windows();
-    std::lock_guard lock(all.known_mutex);
-    auto it = all.known.find(label);
-    if (it == all.known.end()) return std::nullopt;
-    return it->second;
 }
 
 }  // namespace zeb

@@ -178,7 +178,7 @@ HRESULT run_message(const std::string& label, ICoreWebView2* view,
 HRESULT report_load(const std::string& label, ICoreWebView2NavigationCompletedEventArgs* args) {
     BOOL success = FALSE;
     args->get_IsSuccess(&success);
-    win32::ShellWindow* w = win32::find_window(label);
+    ShellWindow* w = find_window(label);
     if (success && w && w->options.on_page_loaded) w->options.on_page_loaded(label);
     return S_OK;
 }
@@ -192,7 +192,7 @@ HRESULT recover(const std::string& label, ICoreWebView2* view,
                 ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
     args->get_ProcessFailedKind(&kind);
-    win32::ShellWindow* w = win32::find_window(label);
+    ShellWindow* w = find_window(label);
     if (!w || w->web.view != view) return S_OK;
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
         restart_environment();
@@ -282,7 +282,7 @@ void load_page(ICoreWebView2* view, const WindowOptions& options) {
 // it follows the window's state from the start.
 HRESULT controller_created(const std::string& label, HRESULT result,
                            ICoreWebView2Controller* controller) {
-    win32::ShellWindow* w = win32::find_window(label);
+    ShellWindow* w = find_window(label);
     if (!w) {
         if (SUCCEEDED(result) && controller) controller->Close();
         return S_OK;
@@ -309,7 +309,7 @@ HRESULT controller_created(const std::string& label, HRESULT result,
 }
 
 void create_controller(const std::string& label) {
-    win32::ShellWindow* w = win32::find_window(label);
+    ShellWindow* w = find_window(label);
     ICoreWebView2Environment* env = environment().environment;
     if (!w || !env) return;
     register_callback(
@@ -361,7 +361,7 @@ void restart_environment() {
     e.environment->Release();
     e.environment = nullptr;
     for (const auto& label : win32::window_labels()) {
-        win32::ShellWindow* w = win32::find_window(label);
+        ShellWindow* w = find_window(label);
         if (!w || !w->web.controller) continue;
         close(w->web);
         if (w->options.on_page_lost) w->options.on_page_lost(label);

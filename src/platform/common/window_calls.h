@@ -1,0 +1,39 @@
+#pragma once
+
+// Changes and queries of a shell's window by its label, for both shells: the look-up, the hop to
+// the loop thread and the wait for its answer. Each shell defines its window record and the two
+// functions declared first, over its own loop.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace zeb {
+
+// A window of the shell with its web view, as the shell records it.
+struct ShellWindow;
+
+// The window with the label, on the loop thread; null when there is none.
+ShellWindow* find_window(const std::string& label);
+// Runs the task on the loop thread: now when called there, else queued in call order. A task
+// still queued when the loop ends is dropped without being run.
+void hand_to_loop(std::function<void()> task);
+
+// Hands the change over to the loop thread; fails at once for an unknown label.
+Failure change_window(const std::string& label, std::function<void(ShellWindow&)> change);
+// Runs the query on the loop thread and waits for it; false for an unknown label or when the
+// loop has ended.
+bool ask_window(const std::string& label, const std::function<void(ShellWindow&)>& query);
+
+// The query's answer; none for an unknown label or when the loop has ended.
+template <class T>
+std::optional<T> query_window(const std::string& label,
+                              const std::function<std::optional<T>(ShellWindow&)>& query) {
+    std::optional<T> answer;
+    ask_window(label, [&](ShellWindow& w) { answer = query(w); });
+    return answer;
+}
+
+}  // namespace zeb
