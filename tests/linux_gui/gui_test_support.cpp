@@ -10,7 +10,7 @@
 
 #include "host/host_state.h"
 #include "host/page_commands.h"
-#include "platform/linux/loop_tasks.h"
+#include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 
 namespace zeb::gui_test {
@@ -151,7 +151,7 @@ Recorded open_loaded(const WindowOptions& options) {
 
 void on_loop(const std::function<void()>& f) {
     std::promise<void> done;
-    gtk::post_to_loop([&] {
+    loop::post_to_loop([&] {
         f();
         done.set_value();
     });

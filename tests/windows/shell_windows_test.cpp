@@ -48,7 +48,7 @@ TEST(ShellWindows, CallsFromOtherThreadsRunInOrderOnTheLoop) {
         for (int t = 0; t < 2; ++t) {
             senders.emplace_back([&, t] {
                 for (int i = 0; i < kCalls; ++i) {
-                    win32::post_to_loop([&, t, i] {
+                    loop::post_to_loop([&, t, i] {
                         if (!shell_on_loop_thread()) off_loop = true;
                         seen.emplace_back(t, i);
                     });

@@ -216,10 +216,9 @@ TEST(WebView2Scripts, ScriptsFromOtherThreadsKeepTheirOrderAcrossTheViewsArrival
             senders.emplace_back([&, t] {
                 for (int i = 0; i < kScripts; ++i) {
                     std::string script = std::to_string(t) + ":" + std::to_string(i);
-                    win32::post_to_loop(
-                        [&, script] { webview2::queue_script(queue, script, run); });
+                    loop::post_to_loop([&, script] { webview2::queue_script(queue, script, run); });
                     if (t == 0 && i == kScripts / 2) {
-                        win32::post_to_loop([&] { webview2::release_scripts(queue, run); });
+                        loop::post_to_loop([&] { webview2::release_scripts(queue, run); });
                     }
                 }
             });

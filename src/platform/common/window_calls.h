@@ -1,8 +1,8 @@
 #pragma once
 
 // Changes and queries of a shell's window by its label, for both shells: the look-up, the hop to
-// the loop thread and the wait for its answer. Each shell defines its window record and the two
-// functions declared first, over its own loop.
+// the loop thread and the wait for its answer. Each shell defines its window record and
+// find_window.
 
 #include <functional>
 #include <optional>
@@ -17,9 +17,6 @@ struct ShellWindow;
 
 // The window with the label, on the loop thread; null when there is none.
 ShellWindow* find_window(const std::string& label);
-// Runs the task on the loop thread: now when called there, else queued in call order. A task
-// still queued when the loop ends is dropped without being run.
-void hand_to_loop(std::function<void()> task);
 
 // Hands the change over to the loop thread; fails at once for an unknown label.
 Failure change_window(const std::string& label, std::function<void(ShellWindow&)> change);

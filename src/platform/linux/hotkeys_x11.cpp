@@ -14,9 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/common/loop_tasks.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/key_codes.h"
-#include "platform/linux/loop_tasks.h"
 #include "platform/linux/portal_shortcuts.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/window_keys.h"
@@ -94,7 +94,7 @@ std::optional<xcb_keycode_t> keycode_for(const Hotkeys& h, uint32_t keysym) {
 }
 
 void deliver(const Hotkey& hotkey, KeyEvent event) {
-    gtk::post_to_loop([hotkey, event] {
+    loop::post_to_loop([hotkey, event] {
         std::function<void(const Hotkey&, KeyEvent)> handler;
         {
             std::lock_guard lock(hotkeys().mutex);
@@ -139,7 +139,7 @@ void report_limit(const std::string& why) {
         if (h.limit_reported) return;
         h.limit_reported = true;
     }
-    gtk::post_to_loop([why] {
+    loop::post_to_loop([why] {
         std::function<void(const std::string&)> handler;
         {
             std::lock_guard lock(hotkeys().mutex);

@@ -1,4 +1,4 @@
-#include "platform/linux/loop_tasks.h"
+#include "platform/common/loop_tasks.h"
 
 #include <glib.h>
 

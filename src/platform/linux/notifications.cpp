@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/linux/loop_tasks.h"
+#include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 #include "platform/shell.h"
 
@@ -197,11 +197,11 @@ void handle(const std::string& id, Request request) {
 }  // namespace
 
 void shell_notify(const Notice& notice) {
-    gtk::post_to_loop([notice] { handle(notice.id, notice); });
+    loop::post_to_loop([notice] { handle(notice.id, notice); });
 }
 
 void shell_withdraw_notice(const std::string& id) {
-    gtk::post_to_loop([id] { handle(id, std::nullopt); });
+    loop::post_to_loop([id] { handle(id, std::nullopt); });
 }
 
 }  // namespace zeb

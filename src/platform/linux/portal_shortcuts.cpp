@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/common/loop_tasks.h"
 #include "platform/linux/key_codes.h"
-#include "platform/linux/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 
 namespace zeb::portal {
@@ -207,7 +207,7 @@ void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
         }
     }
     if (other_press) {
-        if (pressed) gtk::post_to_loop(other_press);
+        if (pressed) loop::post_to_loop(other_press);
         return;
     }
     if (std::string(id) != kToggleId) return;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/loop_tasks.h"
+#include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
 #include "platform/shell.h"
@@ -39,7 +39,7 @@ Failure shell_build(const ShellConfig& config) {
     g_set_prgname(program_name(config.identifier).c_str());
     g_set_application_name(config.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the X11 display";
-    gtk::start_loop_tasks();
+    loop::start_loop_tasks();
     shell().config = config;
     gtk::register_icons();
     return std::nullopt;
@@ -84,7 +84,7 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
     s.running = true;
     g_main_loop_run(s.loop);
     s.running = false;
-    gtk::close_loop_tasks();
+    loop::close_loop_tasks();
     if (ready_failure) return Expected<int>::fail(*ready_failure);
     return Expected<int>::ok(s.exit_code.load());
 }
@@ -100,11 +100,11 @@ void shell_exit(int code) {
 }
 
 bool shell_on_loop_thread() {
-    return gtk::on_loop_thread();
+    return loop::on_loop_thread();
 }
 
 void shell_wait_for_room() {
-    gtk::wait_for_room();
+    loop::wait_for_room();
 }
 
 }  // namespace zeb

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/common/loop_tasks.h"
 #include "platform/common/window_calls.h"
-#include "platform/linux/loop_tasks.h"
 #include "platform/linux/paint_trace.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
@@ -26,17 +26,13 @@ int to_logical(double physical, int scale) {
 
 }  // namespace
 
-void hand_to_loop(std::function<void()> task) {
-    gtk::post_to_loop(std::move(task));
-}
-
 // A script stays outstanding until its page has run it, so a page that runs scripts more slowly
 // than they come holds the producer back (shell_wait_for_room) instead of piling them up.
 Failure shell_eval(const std::string& label, const std::string& script) {
     return change_window(label, [script](ShellWindow& w) {
         gtk::paint_trace_step("eval", w.options.label);
-        gtk::begin_outstanding();
-        gtk::loaded_web_engine().run_script(w.view, script, gtk::end_outstanding);
+        loop::begin_outstanding();
+        gtk::loaded_web_engine().run_script(w.view, script, loop::end_outstanding);
     });
 }
 

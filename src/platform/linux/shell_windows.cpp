@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/linux/loop_tasks.h"
+#include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
 #include "platform/shell.h"
@@ -193,8 +193,8 @@ void remake_views() {
 }  // namespace gtk
 
 Failure shell_create_window(const WindowOptions& options) {
-    return gtk::call_on_loop<Failure>([options] { return create_on_loop(options); },
-                                      "the event loop has ended");
+    return loop::call_on_loop<Failure>([options] { return create_on_loop(options); },
+                                       "the event loop has ended");
 }
 
 bool shell_has_window(const std::string& label) {

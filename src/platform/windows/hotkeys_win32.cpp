@@ -62,7 +62,7 @@ UINT win32_modifiers(uint32_t modifiers) {
 }
 
 void deliver(const Hotkey& hotkey, KeyEvent event) {
-    win32::post_to_loop([hotkey, event] {
+    loop::post_to_loop([hotkey, event] {
         std::function<void(const Hotkey&, KeyEvent)> handler;
         {
             std::lock_guard lock(hotkeys().mutex);

@@ -13,7 +13,4 @@ namespace zeb::win32 {
 // cannot be made.
 bool start_loop_tasks();
 
-// The shell's code names them as its own.
-using namespace loop;
-
 }  // namespace zeb::win32

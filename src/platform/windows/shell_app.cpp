@@ -52,7 +52,7 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
     }
     s.running = false;
     (void)win32::remove_tray_icons();
-    win32::close_loop_tasks();
+    loop::close_loop_tasks();
     if (ready_failure) return Expected<int>::fail(*ready_failure);
     if (s.late_failure) return Expected<int>::fail(*s.late_failure);
     return Expected<int>::ok(s.exit_code.load());
@@ -66,15 +66,15 @@ void shell_exit(int code) {
         std::_Exit(code);
     }
     s.exit_code = code;
-    win32::post_to_loop([code] { PostQuitMessage(code); });
+    loop::post_to_loop([code] { PostQuitMessage(code); });
 }
 
 bool shell_on_loop_thread() {
-    return win32::on_loop_thread();
+    return loop::on_loop_thread();
 }
 
 void shell_wait_for_room() {
-    win32::wait_for_room();
+    loop::wait_for_room();
 }
 
 }  // namespace zeb

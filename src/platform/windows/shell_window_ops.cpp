@@ -15,10 +15,6 @@ constexpr UINT kQuietly = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 }  // namespace
 
-void hand_to_loop(std::function<void()> task) {
-    win32::post_to_loop(std::move(task));
-}
-
 // The move command itself: a press on the caption would activate the window before moving it.
 // Posted, so the command's reply does not wait for the move to end.
 void win32::start_move(HWND hwnd) {

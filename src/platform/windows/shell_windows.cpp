@@ -275,10 +275,10 @@ ShellWindow* find_window(const std::string& label) {
 // Off the loop thread the caller waits for the web view too: a window whose view cannot be made
 // is a failed creation.
 Failure shell_create_window(const WindowOptions& options) {
-    if (win32::on_loop_thread()) return win32::create_on_loop(options, win32::end_without_view);
+    if (loop::on_loop_thread()) return win32::create_on_loop(options, win32::end_without_view);
     auto settled = std::make_shared<std::promise<Failure>>();
     auto result = settled->get_future();
-    win32::post_to_loop([options, settled] {
+    loop::post_to_loop([options, settled] {
         Failure failure = win32::create_on_loop(
             options, [settled](const Failure& view) { settled->set_value(view); });
         if (failure) settled->set_value(failure);

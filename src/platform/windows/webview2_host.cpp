@@ -112,12 +112,12 @@ std::string take_text(LPWSTR text) {
 // A script stays outstanding until its page has run it, so a page that runs scripts more slowly
 // than they come holds the producer back (shell_wait_for_room) instead of piling them up.
 void execute(ICoreWebView2* view, const std::shared_ptr<int>& running, const std::string& script) {
-    win32::begin_outstanding();
+    loop::begin_outstanding();
     ++*running;
     auto done = [running] {
         if (*running == 0) return;
         --*running;
-        win32::end_outstanding();
+        loop::end_outstanding();
     };
     HRESULT result =
         register_callback([&](auto* c) { return view->ExecuteScript(wide(script).c_str(), c); },
@@ -130,7 +130,7 @@ void execute(ICoreWebView2* view, const std::shared_ptr<int>& running, const std
 
 // The view has gone: what it has not reported run will never count again.
 void forget_running(WebView& web) {
-    for (; *web.running > 0; --*web.running) win32::end_outstanding();
+    for (; *web.running > 0; --*web.running) loop::end_outstanding();
 }
 
 HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
