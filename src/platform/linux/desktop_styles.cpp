@@ -5,9 +5,9 @@
 
 #include "platform/desktop.h"
 #include "platform/linux/loop_tasks.h"
-#include "platform/linux/session_type.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/window_keys.h"
+#include "platform/system.h"
 
 namespace zeb {
 
@@ -99,7 +99,7 @@ void desktop_show_topmost(NativeWindow window) {
 void desktop_set_click_through(NativeWindow window, bool through) {
     change_native(window, [through](GtkWindow* w) {
         gtk::set_click_through(w, through);
-        if (gtk::wayland_session()) {
+        if (system_wayland_session()) {
             hold_keyboard(w, !through);
             // Mutter applies a new input shape only with the next frame of the window.
             gtk_widget_queue_draw(GTK_WIDGET(w));
