@@ -4,8 +4,18 @@
   "use strict";
   if (globalThis.__zebDraw) return;
 
-  const DEFAULT_TOOL = "pen";
-  const DEFAULT_COLOR = "#ff3b30";
+  // The presenter's drawing state before any change; a peer's stroke without a tool or a colour
+  // takes the same. The host starts from the same state (src/host/draw_state.h).
+  const DRAW_DEFAULTS = Object.freeze({
+    on: false,
+    tool: "pen",
+    color: "#ff3b30",
+    headAtStart: true,
+    hlSize: 0.05,
+  });
+  // The highlighter's size, as a fraction of the overlay's height: its bounds, and the factor of
+  // one step up or down. The host's size keys keep to the same.
+  const HL_SIZE = Object.freeze({ min: 0.015, max: 0.25, step: 1.15 });
   const DEFAULT_W = 0.006;
   // A peer's stroke keeps at most this many points; further points are dropped, so a flood of
   // "p" messages cannot grow one stroke (and every frame that redraws it) without bound.
@@ -371,8 +381,8 @@
 
   function strokeFrom(msg, t) {
     return {
-      tool: msg.tool || DEFAULT_TOOL,
-      color: msg.color || DEFAULT_COLOR,
+      tool: msg.tool || DRAW_DEFAULTS.tool,
+      color: msg.color || DRAW_DEFAULTS.color,
       w: msg.w || DEFAULT_W,
       pts: Array.isArray(msg.pts) ? msg.pts.slice(0, MAX_POINTS) : [],
       from: msg.from === undefined ? null : msg.from,
@@ -590,6 +600,8 @@
   }
 
   globalThis.__zebDraw = Object.freeze({
+    DRAW_DEFAULTS,
+    HL_SIZE,
     tracePath,
     drawStroke,
     drawIBeam,

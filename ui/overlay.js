@@ -5,8 +5,6 @@
 
   const SEND_MS = 25;
   const STROKE_W = 0.006;
-  const HL_MIN = 0.015;
-  const HL_MAX = 0.25;
   const HL_LOCK_PX = 16;
   const HL_LOCK_REL = 0.3;
   const CURSOR_IDLE_MS = 3000;
@@ -16,7 +14,6 @@
   const DEBUG_MAX_MS = 60000;
   const OWN_MAX = 500;
   const MIN_STEP = 0.0008;
-  const WHEEL_STEP = 1.15;
   const SELFTEST_COLOR = "#34c759";
   // The area frame is a 4-pixel line along the edges, 2 pixels in.
   const FRAME_BAND = 6;
@@ -27,7 +24,7 @@
   const scene = Z.createScene();
   const cursors = new Map();
   const own = new Set();
-  const draw = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
+  const draw = { ...Z.DRAW_DEFAULTS };
 
   let framePending = false;
   // What the canvas shows now, so that a frame repaints only what differs.
@@ -422,8 +419,9 @@
     if (!draw.on || draw.tool !== "hl") return;
     e.preventDefault();
     if (e.deltaY === 0) return;
-    const size = e.deltaY < 0 ? draw.hlSize * WHEEL_STEP : draw.hlSize / WHEEL_STEP;
-    draw.hlSize = Math.min(HL_MAX, Math.max(HL_MIN, size));
+    const step = Z.HL_SIZE.step;
+    const size = e.deltaY < 0 ? draw.hlSize * step : draw.hlSize / step;
+    draw.hlSize = Math.min(Z.HL_SIZE.max, Math.max(Z.HL_SIZE.min, size));
     requestFrame();
     invoke("cmd_set_draw", { state: Object.assign({}, draw) });
   }

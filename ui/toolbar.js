@@ -22,7 +22,7 @@
   const BODY_PADDING = 8;
   const TIP_DELAY_MS = 500;
 
-  const state = { on: false, tool: "pen", color: "#ff3b30", headAtStart: true, hlSize: 0.05 };
+  const state = { ...globalThis.__zebDraw.DRAW_DEFAULTS };
   // Without a prototype, so a member named "__proto__" or "toString" is just another label.
   const labels = Object.assign(Object.create(null), {
     toggle: "Ctrl+Alt+D",

@@ -47,7 +47,8 @@ Failure read_member(const char* member, const json& value, DrawState& state) {
     return read_number(value, member, state.hl_size);
 }
 
-// A text as a quoted literal with backslash escapes.
+// A text as a quoted literal with backslash escapes; other control characters as \u{1b}, where
+// the JSON library would write \u001b (and leave DEL as it is).
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -80,8 +81,8 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-// The shortest text that reads back as the same value, never in exponent form; whole numbers
-// keep a ".0".
+// The shortest text that reads back as the same value, never in exponent form (the JSON library
+// writes 1e+21 and -2.5e-07); whole numbers keep a ".0".
 std::string shortest(double value) {
     // The longest such form is 327 characters: "-0.", 323 zeros and a 5 (the smallest subnormal).
     char buffer[400];

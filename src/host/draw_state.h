@@ -13,6 +13,7 @@
 
 namespace zeb {
 
+// The drawing state starts as DrawState{}; the pages start from the same values (ui/draw.js).
 struct DrawState {
     bool on = false;
     std::string tool = "pen";
@@ -22,6 +23,15 @@ struct DrawState {
 
     bool operator==(const DrawState&) const = default;
 };
+
+// The highlighter's size, as a fraction of the overlay's height: its bounds, and the factor of one
+// step up or down. The overlay page's wheel keeps to the same (ui/draw.js).
+struct HighlighterSize {
+    double min;
+    double max;
+    double step;
+};
+inline constexpr HighlighterSize kHighlighterSize{0.015, 0.25, 1.15};
 
 // {"on":…,"tool":…,"color":…,"headAtStart":…,"hlSize":…}, compact, in this order.
 std::string draw_state_json(const DrawState& state);

@@ -70,9 +70,9 @@ void run_shortcut(const HostState& state, const Hotkey& hotkey, KeyEvent event) 
     } else if (action == "flip") {
         copy.head_at_start = !copy.head_at_start;
     } else if (action == "sizeUp") {
-        copy.hl_size = std::min(copy.hl_size * 1.15, 0.25);
+        copy.hl_size = std::min(copy.hl_size * kHighlighterSize.step, kHighlighterSize.max);
     } else if (action == "sizeDown") {
-        copy.hl_size = std::max(copy.hl_size / 1.15, 0.015);
+        copy.hl_size = std::max(copy.hl_size / kHighlighterSize.step, kHighlighterSize.min);
     } else if (action == "colors") {
         toolbar_toggle_palette();
         return;

@@ -3,10 +3,10 @@
 #include <mutex>
 
 #include "host/monitor_move.h"
-#include "host/session_kind.h"
 #include "host/tray_status.h"
 #include "platform/hotkeys.h"
 #include "platform/shell.h"
+#include "platform/system.h"
 
 namespace zeb {
 
@@ -35,7 +35,7 @@ bool guessed(const HostState& state) {
 void notice_share_monitor(const HostState& state, const ShareResolution& resolution) {
     if (resolution.guessed) {
         show_notice(state, resolution.text);
-    } else if (wayland_session()) {
+    } else if (system_wayland_session()) {
         // Only there is a monitor ever guessed.
         shell_withdraw_notice(kMonitorNoticeId);
     }
@@ -49,7 +49,7 @@ void move_to_next_monitor_by_hand(const HostState& state) {
 }
 
 void offer_move_shortcut(const HostState& state) {
-    if (!wayland_session()) return;
+    if (!system_wayland_session()) return;
     hotkeys_add_desktop_shortcut(kMoveMonitorItem, kMoveMonitorText,
                                  Hotkey{kModCtrl | kModAlt, "KeyM"},
                                  [state] { move_to_next_monitor_by_hand(state); });

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/session_kind.h"
+#include "platform/system.h"
 
 namespace zeb {
 
@@ -156,7 +156,7 @@ ShareResolution resolve_share(const ShareRequest& request) {
     auto label = parse_share_label(request.label);
     std::string label_text = request.label.value_or("");
     bool label_window = label && label->kind == "window";
-    const bool wayland = wayland_session();
+    const bool wayland = system_wayland_session();
     if (request.surface == "window" || label_window) {
         if (wayland) return {std::nullopt, kWaylandWindowText};
         if (!label_window) {

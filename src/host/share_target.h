@@ -48,7 +48,9 @@ struct ShareResolution {
     bool guessed = false;
 };
 
-// The index of the chosen monitor (steps 5.1 to 5.7 of handle_share); none for an empty list.
+// The index of the shared monitor on X11: the one whose id the label names, if its aspect fits;
+// else among those of the share's aspect (or all), the only one, the only one of its size, the
+// one at the label's position, the primary one, the first. None for an empty list.
 std::optional<std::size_t> choose_monitor(const std::vector<Monitor>& monitors,
                                           const ShareRequest& request,
                                           const std::optional<ShareLabel>& label);
@@ -68,7 +70,8 @@ std::optional<std::size_t> choose_captured_monitor(const std::vector<Monitor>& m
 // "monitor NAME (W×H)", the description of a monitor target.
 std::string monitor_description(const Monitor& monitor);
 
-// Steps 2 to 5 of handle_share: classification and resolution, without side effects.
+// What a share shows: a window, a monitor or nothing, and the text that says so; without side
+// effects.
 ShareResolution resolve_share(const ShareRequest& request);
 
 // The on-screen rectangle of another application's window; none when it is gone or minimised.

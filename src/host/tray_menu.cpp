@@ -5,9 +5,9 @@
 #include "host/log.h"
 #include "host/monitor_move.h"
 #include "host/monitor_notice.h"
-#include "host/session_kind.h"
 #include "host/tray_status.h"
 #include "platform/shell.h"
+#include "platform/system.h"
 #include "product.h"
 
 namespace zeb {
@@ -20,7 +20,7 @@ Failure create_tray(const HostState& state) {
                   {"stop-draw", "Přestat kreslit (Esc)", true},
                   {"quit", std::string("Ukončit ") + kProductName, true}};
     // Where the share names no monitor, the presenter may correct the choice.
-    if (wayland_session())
+    if (system_wayland_session())
         tray.items.insert(tray.items.end() - 1, {kMoveMonitorItem, kMoveMonitorText, true});
     tray.on_menu = [state](const std::string& id) { handle_menu(state, id); };
     // Without a tray the menu is out of reach; the log tells whoever looks why.

@@ -1,8 +1,7 @@
 #pragma once
 
-// The six pages compiled into the program, with the policy hashes taken at build time.
+// The pages compiled into the program, with the policy hashes taken at build time.
 
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -15,8 +14,8 @@ struct EmbeddedPage {
 
 struct EmbeddedPages {
     std::span<const EmbeddedPage> pages;
-    // 'sha256-…' sources of draw.js, overlay.js and toolbar.js, in this order.
-    std::array<std::string_view, 3> script_hashes;
+    // 'sha256-…' sources of the scripts (the .js pages), in the order the build lists them.
+    std::span<const std::string_view> script_hashes;
     // 'sha256-…' source of the status page's inline script.
     std::string_view status_script_hash;
 };

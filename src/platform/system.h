@@ -19,6 +19,15 @@ std::optional<std::filesystem::path> system_temp_dir();
 Expected<std::filesystem::path> system_user_data_dir();
 Expected<std::string> system_executable_path();
 std::optional<std::string> system_env(const std::string& name);
+// Whether the desktop session is a Wayland one, where the program runs through XWayland:
+// XDG_SESSION_TYPE is "wayland", or WAYLAND_DISPLAY is set and not empty. There a browser
+// captures through the desktop's screen-cast portal: the id in a share's label is a bare counter
+// that names no monitor and no window of ours.
+inline bool system_wayland_session() {
+    if (system_env("XDG_SESSION_TYPE") == "wayland") return true;
+    auto display = system_env("WAYLAND_DISPLAY");
+    return display && !display->empty();
+}
 uint32_t system_process_id();
 // Milliseconds since 1970-01-01 UTC; 0 for earlier clocks.
 int64_t system_now_ms();

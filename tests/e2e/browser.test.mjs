@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fixtureExtensionDir as extensionDir, withFixtureExtension } from "./fixture_browser.mjs";
-import { extensionId, program, waitFor } from "./harness.mjs";
+import { extensionId, program, version, waitFor } from "./harness.mjs";
 
 const hostName = "cz.quorvel.zeb_overlay";
 
@@ -49,7 +49,7 @@ test("Chromium starts the registered host for an allowed extension and talks to 
         [hostName, { hello: share, status: { t: "stop" } }],
       );
 
-      assert.deepEqual(received[0], { t: "hello", version: "0.4.1" });
+      assert.deepEqual(received[0], { t: "hello", version });
       assert.equal(received[1].t, "status");
       assert.equal(received[1].ok, true);
       assert.match(received[1].info, /^monitor \S+ \(1920×1080\)$/);

@@ -3,8 +3,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { hex, near, pixel, screenSize, start, waitFor } from "./harness.mjs";
 
-test("the demonstration draws its strokes and exits with code 0", async () => {
+test("the demonstration draws its strokes and exits with code 0", async (t) => {
   const demo = start(["--demo"]);
+  // A demo that fails here must not leave its windows and shortcut to the tests after it.
+  t.after(() => demo.stop());
   demo.child.stdin.end();
   const { width, height } = screenSize();
   // The rectangle spans 0.3..0.7 × 0.25..0.75 in yellow; the pen line starts at x 0.15 in red.

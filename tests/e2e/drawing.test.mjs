@@ -6,22 +6,14 @@ import {
   areaFrameShows,
   drawStates,
   geometry,
-  hostReady,
   run,
-  shareScreen,
-  start,
+  screenShared,
   waitFor,
   windowTitled,
-  screenSize,
 } from "./harness.mjs";
 
 test("drawing with the shortcut, the mouse, the toolbar and a remapped key", async (t) => {
-  const host = start();
-  t.after(() => host.stop());
-  await hostReady(host);
-  await shareScreen(host);
-  const { width, height } = screenSize();
-  const overlay = await windowTitled("Quorvel Overlay");
+  const { host, overlay, width, height } = await screenShared(t);
   const toolbar = await windowTitled("ZEB Toolbar");
   await waitFor(
     () => geometry(overlay).viewable && geometry(toolbar).viewable,

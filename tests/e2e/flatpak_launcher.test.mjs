@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { frame, origin, program, run, start, windowTitled } from "./harness.mjs";
+import { frame, helloText, origin, program, run, start, windowTitled } from "./harness.mjs";
 
 const hostName = "cz.quorvel.zeb_overlay";
 const appId = "org.chromium.Chromium";
@@ -41,7 +41,7 @@ test("the launcher in a Flatpak browser's folder starts the host and passes fram
   assert.deepEqual(
     host.raw,
     Buffer.concat([
-      frame('{"t":"hello","version":"0.4.1"}'),
+      frame(helloText),
       frame(
         '{"info":"sdílíte kartu prohlížeče – kresby jsou vidět jen v Meetu","ok":false,"t":"status"}',
       ),

@@ -6,17 +6,16 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
   frame,
-  geometry,
   hex,
   hostReady,
   near,
   pss,
   screenPixels,
   shareScreen,
+  shownOverlay,
   start,
   waitFor,
   webProcesses,
-  windowTitled,
   screenSize,
 } from "./harness.mjs";
 
@@ -97,8 +96,7 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
 
   await shareScreen(host);
   const { width, height } = screenSize();
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  await shownOverlay();
   // The overlay and the toolbar with their pages are the host's to keep: measured from here.
   host.send({ t: "debug", ms: 60000 });
   await waitFor(

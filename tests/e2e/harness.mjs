@@ -11,6 +11,12 @@ import { fileURLToPath } from "node:url";
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const program = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
 export const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
+// The version the build gave the program, as it reports it, and its hello frame's text.
+export const version = execFileSync(program, ["--version"], { encoding: "utf8" })
+  .trim()
+  .split(" ")
+  .at(-1);
+export const helloText = `{"t":"hello","version":"${version}"}`;
 
 export async function waitFor(condition, what, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
@@ -180,6 +186,35 @@ export function screenSize() {
   return { width, height };
 }
 
+// The rectangle of a client window together with the frame the window manager draws.
+export function framed(id) {
+  const client = geometry(id);
+  const extents = run("xprop", ["-id", id, "_NET_FRAME_EXTENTS"]).match(
+    /= (\d+), (\d+), (\d+), (\d+)/,
+  );
+  const [left, right, top, bottom] = extents ? extents.slice(1).map(Number) : [0, 0, 0, 0];
+  return {
+    x: client.x - left,
+    y: client.y - top,
+    width: client.width + left + right,
+    height: client.height + top + bottom,
+    viewable: client.viewable,
+  };
+}
+
+// Another application's window at the X geometry ("WxH+X+Y"), closed when the test ends;
+// resolves with its id once the window manager has framed it.
+export async function otherWindow(t, xGeometry) {
+  const other = spawn("xmessage", ["-geometry", xGeometry, "shared window"], { stdio: "ignore" });
+  t.after(() => other.kill());
+  const id = await windowTitled("xmessage");
+  await waitFor(
+    () => /= \d+, \d+, \d+, \d+/.test(run("xprop", ["-id", id, "_NET_FRAME_EXTENTS"])),
+    "the window manager framing the window",
+  );
+  return id;
+}
+
 // The RGB pixels of a screen area, read from the root window (of another X server when
 // display names one).
 export function screenPixels(x, y, width, height, display = process.env.DISPLAY) {
@@ -235,4 +270,75 @@ export function shareScreen(host, label = "screen:-1:0") {
   const { width, height } = screenSize();
   host.send({ t: "share", share: { w: width, h: height, surface: "monitor", label } });
   return host.waitForFrame((f) => f.t === "status", "the status frame");
+}
+
+// The overlay's window, once it is shown.
+export async function shownOverlay() {
+  const overlay = await windowTitled("Quorvel Overlay");
+  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  return overlay;
+}
+
+// A host started (and stopped when the test ends) with the environment added, ready (its toggle
+// registered too, unless helloOnly), and the whole screen shared under the label: the host, the
+// share's status frame, the shown overlay and the screen's size.
+export async function screenShared(t, { env = {}, label, helloOnly = false } = {}) {
+  const host = start(undefined, env);
+  t.after(() => host.stop());
+  if (helloOnly) {
+    await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+  } else {
+    await hostReady(host);
+  }
+  const status = await shareScreen(host, label);
+  if (!status.ok) throw new Error(`the share failed: ${status.info}`);
+  return { host, status, overlay: await shownOverlay(), ...screenSize() };
+}
+
+// Shares and waits for the status frame this share brings; resolves with it.
+export async function shareAndWait(host, share) {
+  const statuses = () => host.frames.filter((f) => f.t === "status");
+  const before = statuses().length;
+  host.send({ t: "share", share });
+  await waitFor(() => statuses().length > before, `the status of the share ${share.label}`);
+  return statuses().at(-1);
+}
+
+// The overlay's window, once it is shown exactly over the rectangle.
+export async function overlayOver(rect) {
+  const overlay = await windowTitled("Quorvel Overlay");
+  const { x, y, width, height } = rect;
+  const expected = JSON.stringify({ x, y, width, height, viewable: true });
+  await waitFor(
+    () => JSON.stringify(geometry(overlay)) === expected,
+    `the overlay over ${JSON.stringify(rect)}`,
+  );
+  return overlay;
+}
+
+// The screen point at fractions of an area.
+export const areaPoint = (area, fx, fy) => [
+  area.x + Math.round(area.width * fx),
+  area.y + Math.round(area.height * fy),
+];
+
+// A peer draws a blue stroke across the overlay from 0.2 to 0.8 of its width, at the height level
+// (a fraction of the overlay's height). Resolves with the first screenshot that shows it at 0.3,
+// 0.5 and 0.7 of the area's width; one screenshot per look, as reading the screen costs the same
+// for one pixel as for all.
+export const strokeBlue = hex("#2040ff");
+export function strokeLands(host, id, area, level) {
+  host.send({ t: "s", id, tool: "pen", color: "#2040ff", w: 0.02, pts: [[0.2, level]] });
+  host.send({ t: "p", id, pts: [[0.8, level]] });
+  const { width, height } = screenSize();
+  return waitFor(
+    () => {
+      const shot = screenPixels(0, 0, width, height);
+      const shows = [0.3, 0.5, 0.7].every((fx) =>
+        near(shot.at(...areaPoint(area, fx, level)), strokeBlue),
+      );
+      return shows && shot;
+    },
+    `the stroke ${id} across ${JSON.stringify(area)}`,
+  );
 }

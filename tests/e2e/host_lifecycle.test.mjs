@@ -1,12 +1,12 @@
 // Host mode from the browser's side: the hello frame, and the three ways the pipe ends a run.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { frame, start, waitFor } from "./harness.mjs";
+import { frame, helloText, start, version, waitFor } from "./harness.mjs";
 
 test("the first frame is the hello, byte for byte", async () => {
   const host = start();
   await waitFor(() => host.frames.length >= 1, "the hello frame");
-  const hello = Buffer.from('{"t":"hello","version":"0.4.1"}');
+  const hello = Buffer.from(helloText);
   assert.deepEqual(host.raw.subarray(0, 4 + hello.length), frame(hello.toString()));
   host.child.stdin.end();
   assert.deepEqual(await host.exited, { code: 0, signal: null });
@@ -30,7 +30,7 @@ for (const [name, end] of endings) {
     if (exit === "still running") await host.stop();
     assert.deepEqual(exit, { code: 0, signal: null });
     // Nothing but the hello: the host says no goodbye on any of these.
-    assert.deepEqual(host.frames, [{ t: "hello", version: "0.4.1" }]);
+    assert.deepEqual(host.frames, [{ t: "hello", version }]);
     assert.equal(host.stderr.includes("failed"), false, host.stderr);
   });
 }

@@ -5,15 +5,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  geometry,
-  hex,
+  areaPoint,
   near,
+  overlayOver,
   run,
-  screenPixels,
-  screenSize,
+  shareAndWait,
   start,
-  waitFor,
-  windowTitled,
+  strokeBlue,
+  strokeLands,
 } from "./harness.mjs";
 
 const layout = "1920x1080,1280x720,1280x1024";
@@ -33,7 +32,6 @@ function monitors() {
 }
 
 const screens = monitors();
-const desktop = screenSize();
 const skip =
   screens.map((m) => `${m.width}x${m.height}`).join(",") !== layout &&
   `needs the desktop X11_SESSION_MONITORS=${layout}`;
@@ -60,54 +58,34 @@ test(
     const host = start();
     t.after(() => host.stop());
     await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-    const blue = hex("#2040ff");
-    let overlay = null;
     const stroked = new Set();
     for (const [i, c] of cases.entries()) {
       const where = `by ${c.by}: ${c.w}×${c.h} ${c.label}`;
-      const statuses = host.frames.filter((f) => f.t === "status").length;
-      host.send({ t: "share", share: { w: c.w, h: c.h, surface: "monitor", label: c.label } });
-      await waitFor(
-        () => host.frames.filter((f) => f.t === "status").length > statuses,
-        `the status of the share ${where}`,
-      );
+      const status = await shareAndWait(host, {
+        w: c.w,
+        h: c.h,
+        surface: "monitor",
+        label: c.label,
+      });
       const m = screens.find((s) => s.name === c.monitor);
       assert.deepEqual(
-        host.frames.filter((f) => f.t === "status").pop(),
+        status,
         { t: "status", ok: true, info: `monitor ${m.name} (${m.width}×${m.height})` },
         where,
       );
-      overlay ??= await windowTitled("Quorvel Overlay");
-      const { x, y, width, height } = m;
-      await waitFor(
-        () =>
-          JSON.stringify(geometry(overlay)) ===
-          JSON.stringify({ x, y, width, height, viewable: true }),
-        `the overlay over ${m.name} (${where})`,
-      );
+      await overlayOver(m);
 
       // On each monitor once, a horizontal stroke at its own height: on this monitor, and
-      // nowhere on the others. One screenshot per look: reading the screen costs the same for
-      // one pixel as for all.
+      // nowhere on the others.
       if (stroked.has(m.name)) continue;
       stroked.add(m.name);
       const level = 0.25 + 0.1 * i;
-      host.send({
-        t: "s",
-        id: `m${i}`,
-        tool: "pen",
-        color: "#2040ff",
-        w: 0.02,
-        pts: [[0.2, level]],
-      });
-      host.send({ t: "p", id: `m${i}`, pts: [[0.8, level]] });
-      const at = (s, fx) => [s.x + Math.round(s.width * fx), s.y + Math.round(s.height * level)];
-      const shot = await waitFor(() => {
-        const pixels = screenPixels(0, 0, desktop.width, desktop.height);
-        return [0.3, 0.5, 0.7].every((fx) => near(pixels.at(...at(m, fx)), blue)) && pixels;
-      }, `the stroke on ${m.name} (${where})`);
+      const shot = await strokeLands(host, `m${i}`, m, level);
       for (const other of screens.filter((s) => s !== m)) {
-        assert.ok(!near(shot.at(...at(other, 0.5)), blue), `no stroke on ${other.name} (${where})`);
+        assert.ok(
+          !near(shot.at(...areaPoint(other, 0.5, level)), strokeBlue),
+          `no stroke on ${other.name} (${where})`,
+        );
       }
     }
   },

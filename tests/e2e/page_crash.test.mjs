@@ -5,18 +5,13 @@ import { test } from "node:test";
 import {
   areaFrameShows,
   drawStates,
-  geometry,
   hex,
-  hostReady,
   near,
   run,
   screenPixels,
-  shareScreen,
-  start,
+  screenShared,
   waitFor,
   webProcesses,
-  windowTitled,
-  screenSize,
 } from "./harness.mjs";
 
 function lineShows(x, y, color) {
@@ -24,13 +19,7 @@ function lineShows(x, y, color) {
 }
 
 test("after its web process is killed the overlay draws again, still in drawing mode", async (t) => {
-  const host = start();
-  t.after(() => host.stop());
-  await hostReady(host);
-  await shareScreen(host);
-  const { width, height } = screenSize();
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  const { host, width, height } = await screenShared(t);
   // A long diagnostic frame shows once the page has loaded, however long loading takes.
   host.send({ t: "debug", ms: 60000 });
   await waitFor(() => areaFrameShows([138, 180, 248]), "the overlay page loaded (its blue frame)");

@@ -6,15 +6,15 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  geometry,
   hex,
   near,
   pixel,
+  screenShared,
   screenSize,
   shareScreen,
+  shownOverlay,
   start,
   waitFor,
-  windowTitled,
 } from "./harness.mjs";
 
 const renderings = [
@@ -28,11 +28,7 @@ const renderings = [
 
 // The overlay shown over the shared screen, once the rendering has been chosen and logged.
 async function sharedOverlay(t, env, logged) {
-  const host = start(undefined, env);
-  t.after(() => host.stop());
-  await shareScreen(host);
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  const { host } = await screenShared(t, { env });
   // The check waits for its own page to load in the web process, which a busy machine delays.
   await waitFor(() => logged.test(host.log()), "the rendering in the log", 40000);
   return host;
@@ -142,8 +138,7 @@ for (const [when, shareFirst] of [
       await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
       await shareScreen(host);
     }
-    const overlay = await windowTitled("Quorvel Overlay");
-    await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+    await shownOverlay();
     const blue = hex("#2040ff");
     const line = row(0.3, [0.3, 0.5]);
     const background = pixel(...line[0]);

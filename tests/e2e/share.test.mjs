@@ -12,7 +12,7 @@ import {
   pixel,
   program,
   run,
-  screenSize,
+  screenShared,
   shareScreen,
   start,
   waitFor,
@@ -26,23 +26,12 @@ function firstMonitorName() {
 }
 
 test("a share of the screen places the overlay and the toolbar and reports the monitor", async (t) => {
-  const host = start();
-  t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-
-  const status = await host.waitForFrame((f) => f.t === "status", "the status frame");
+  const { status, overlay, width, height } = await screenShared(t, { helloOnly: true });
   assert.deepEqual(status, {
     t: "status",
     ok: true,
     info: `monitor ${firstMonitorName()} (${width}×${height})`,
   });
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
   assert.deepEqual(geometry(overlay), { x: 0, y: 0, width, height, viewable: true });
 
   const toolbar = await windowTitled("ZEB Toolbar");
@@ -52,17 +41,7 @@ test("a share of the screen places the overlay and the toolbar and reports the m
 });
 
 test("remote strokes appear in their place and colour, then fade away", async (t) => {
-  const host = start();
-  t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:-1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status", "the status frame");
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  const { host, width, height } = await screenShared(t, { helloOnly: true });
 
   const blue = hex("#2040ff");
   const y = 0.6;

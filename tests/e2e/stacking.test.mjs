@@ -3,9 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { geometry, hostReady, run, shareScreen, start, waitFor, windowTitled } from "./harness.mjs";
-
-const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
+import { drawStates, geometry, run, screenShared, waitFor, windowTitled } from "./harness.mjs";
 
 // The managed windows from bottom to top, as decimal ids.
 function stacking() {
@@ -29,12 +27,8 @@ async function coverOverlay(other, overlay) {
 }
 
 test("drawing on and off raises the overlay and keeps it above", async (t) => {
-  const host = start();
-  t.after(() => host.stop());
-  await hostReady(host);
-  await shareScreen(host);
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable && keptAbove(overlay), "the overlay shown on top");
+  const { host, overlay } = await screenShared(t);
+  await waitFor(() => keptAbove(overlay), "the overlay shown on top");
 
   const xmessage = spawn("xmessage", ["-geometry", "300x120+200+200", "on top"], {
     stdio: "ignore",
@@ -44,12 +38,12 @@ test("drawing on and off raises the overlay and keeps it above", async (t) => {
 
   await coverOverlay(other, overlay);
   run("xdotool", ["key", "ctrl+alt+d"]);
-  await waitFor(() => lastDrawState(host.log()) === "true", "drawing on");
+  await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on");
   await waitFor(() => keptAbove(overlay) && above(overlay, other), "the overlay on top again");
 
   await coverOverlay(other, overlay);
   run("xdotool", ["key", "Escape"]);
-  await waitFor(() => lastDrawState(host.log()) === "false", "drawing off");
+  await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off");
   await waitFor(() => keptAbove(overlay) && above(overlay, other), "the overlay on top again");
   assert.ok(geometry(overlay).viewable);
 });

@@ -10,13 +10,12 @@ import { readFileSync } from "node:fs";
 import {
   areaFrameShows,
   drawStates,
-  geometry,
   hostReady,
   run,
   screenSize,
+  shownOverlay,
   start,
   waitFor,
-  windowTitled,
 } from "./harness.mjs";
 import { choose, openMenu, shownWithClass, startTray } from "./tray_menu.mjs";
 
@@ -44,8 +43,7 @@ test("a browser that stops reading never freezes drawing, shortcuts, Escape or t
   };
   host.send(share);
   await host.waitForFrame((f) => f.t === "status", "the first status frame");
-  const overlay = await windowTitled("Quorvel Overlay");
-  await waitFor(() => geometry(overlay).viewable, "the overlay shown");
+  await shownOverlay();
   host.send({ t: "debug", ms: 60000 });
   await waitFor(() => areaFrameShows([138, 180, 248]), "the overlay page loaded (its blue frame)");
 

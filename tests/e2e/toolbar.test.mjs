@@ -4,6 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  drawStates,
   geometry,
   near,
   pixel,
@@ -15,7 +16,6 @@ import {
 } from "./harness.mjs";
 
 const bottom = (g) => g.y + g.height;
-const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
 async function sharedHost(t, share) {
   const host = start();
@@ -83,7 +83,7 @@ test("a dragged toolbar grows upwards from where it was dropped and stays there"
 
   // Drawing on: the bar opens to the right, its bottom-left corner stays.
   run("xdotool", ["key", "ctrl+alt+d"]);
-  await waitFor(() => lastDrawState(host.log()) === "true", "drawing on");
+  await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on");
   await waitFor(() => geometry(toolbar).width > 3 * collapsed.width, "the bar opened");
   const opened = geometry(toolbar);
   assert.equal(opened.x, dropped.x);

@@ -8,10 +8,8 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fakeWatcher, privateBus, unregisterHost } from "./desktop_bus.mjs";
-import { geometry, near, run, screenPixels, start, waitFor } from "./harness.mjs";
+import { drawStates, geometry, near, run, screenPixels, start, waitFor } from "./harness.mjs";
 import { choose, openMenu, shownWithClass, startTray } from "./tray_menu.mjs";
-
-const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
 
 function tryRun(command, args) {
   try {
@@ -36,8 +34,9 @@ const iconDark = [32, 33, 36];
 const iconBlue = [138, 180, 248];
 const showsTheIcon = (area) => count(area, iconDark, 10) >= 150 && count(area, iconBlue, 20) >= 10;
 
-function session(method, ...args) {
-  return run("gdbus", [
+// A call to the session bus itself; with tryRun, none when it fails.
+function session(method, args = [], runner = run) {
+  return runner("gdbus", [
     "call",
     "--session",
     "--dest",
@@ -57,18 +56,7 @@ function menuLabels(pid) {
     .match(/':[0-9.]+'/g)
     .map((n) => n.slice(1, -1));
   for (const name of names) {
-    const owner = tryRun("gdbus", [
-      "call",
-      "--session",
-      "--dest",
-      "org.freedesktop.DBus",
-      "--object-path",
-      "/org/freedesktop/DBus",
-      "--method",
-      "org.freedesktop.DBus.GetConnectionUnixProcessID",
-      "--",
-      name,
-    ]);
+    const owner = session("GetConnectionUnixProcessID", [name], tryRun);
     if (owner?.match(/uint32 (\d+)/)?.[1] !== String(pid)) continue;
     const layout = run("gdbus", [
       "call",
@@ -122,10 +110,10 @@ test("the tray icon shows the program, its menu follows the share, stops drawing
 
   // Drawing on with the shortcut, off through the menu.
   run("xdotool", ["key", "ctrl+alt+d"]);
-  await waitFor(() => lastDrawState(host.log()) === "true", "drawing on");
+  await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on");
   let menu = await openMenu(icon);
   choose(menu, 1);
-  await waitFor(() => lastDrawState(host.log()) === "false", "drawing off from the menu");
+  await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off from the menu");
 
   menu = await openMenu(icon);
   choose(menu, 2);

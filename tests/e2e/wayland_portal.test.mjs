@@ -16,9 +16,10 @@ import {
   pixel,
   run,
   screenSize,
+  shareScreen,
+  shownOverlay,
   start,
   waitFor,
-  windowTitled,
 } from "./harness.mjs";
 
 const limitLines = (log) => log.match(/shortcuts work only while an X11 window has focus/g) ?? [];
@@ -50,13 +51,10 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   assert.deepEqual(bindings(address)[1], [firstSession, "next-monitor", "CTRL+ALT+m"]);
   assert.match(portalCall(address, "GetRegistered"), /\['cz\.quorvel\.zeb-overlay'\]/);
 
+  const status = await shareScreen(host, "screen:1:0");
+  assert.equal(status.ok, true, status.info);
   const { width, height } = screenSize();
-  host.send({
-    t: "share",
-    share: { w: width, h: height, surface: "monitor", label: "screen:1:0" },
-  });
-  await host.waitForFrame((f) => f.t === "status" && f.ok, "the share placed");
-  const overlay = await windowTitled("Quorvel Overlay");
+  const overlay = await shownOverlay();
   // A remote stroke waits for the page and stays until it ends: the page has loaded once it shows.
   host.send({ t: "s", id: "r1", tool: "pen", color: "#20c040", w: 0.02, pts: [[0.6, 0.9]] });
   host.send({ t: "p", id: "r1", pts: [[0.9, 0.9]] });

@@ -2,37 +2,19 @@
 // it when it moves, hides (and drawing stops) while it is minimised, and comes back with it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { geometry, run, start, waitFor, windowTitled } from "./harness.mjs";
-
-// The rectangle of a client window together with the frame the window manager draws.
-function framed(id) {
-  const client = geometry(id);
-  const extents = run("xprop", ["-id", id, "_NET_FRAME_EXTENTS"]).match(
-    /= (\d+), (\d+), (\d+), (\d+)/,
-  );
-  const [left, right, top, bottom] = extents ? extents.slice(1).map(Number) : [0, 0, 0, 0];
-  return {
-    x: client.x - left,
-    y: client.y - top,
-    width: client.width + left + right,
-    height: client.height + top + bottom,
-    viewable: client.viewable,
-  };
-}
-
-const lastDrawState = (log) => [...log.matchAll(/set_draw DrawState \{ on: (\w+)/g)].pop()?.[1];
+import {
+  drawStates,
+  framed,
+  geometry,
+  otherWindow,
+  run,
+  start,
+  waitFor,
+  windowTitled,
+} from "./harness.mjs";
 
 test("the overlay follows a shared window, hides while it is minimised and returns", async (t) => {
-  const other = spawn("xmessage", ["-geometry", "420x180+300+200", "shared window"], {
-    stdio: "ignore",
-  });
-  t.after(() => other.kill());
-  const shared = await windowTitled("xmessage");
-  await waitFor(
-    () => /= \d+, \d+, \d+, \d+/.test(run("xprop", ["-id", shared, "_NET_FRAME_EXTENTS"])),
-    "the window manager framing the window",
-  );
+  const shared = await otherWindow(t, "420x180+300+200");
 
   const host = start();
   t.after(() => host.stop());
@@ -56,11 +38,11 @@ test("the overlay follows a shared window, hides while it is minimised and retur
   );
 
   run("xdotool", ["key", "ctrl+alt+d"]);
-  await waitFor(() => lastDrawState(host.log()) === "true", "drawing switched on");
+  await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing switched on");
 
   run("xdotool", ["windowminimize", shared]);
   await waitFor(() => !geometry(overlay).viewable, "the overlay hidden");
-  await waitFor(() => lastDrawState(host.log()) === "false", "drawing switched off");
+  await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing switched off");
 
   run("xdotool", ["windowmap", shared]);
   await waitFor(covers, "the overlay back over the restored window");

@@ -18,6 +18,8 @@ function strokes(ctx) {
 
 test("draw.js publishes its functions once and leaves an existing record alone", () => {
   assert.deepEqual(Object.keys(Z).sort(), [
+    "DRAW_DEFAULTS",
+    "HL_SIZE",
     "createScene",
     "drawCursor",
     "drawIBeam",

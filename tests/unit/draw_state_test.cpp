@@ -2,12 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
+#include <string_view>
+
+#include "main/embedded_pages.h"
 
 namespace zeb {
 namespace {
 
 using json = nlohmann::json;
+
+// The object literal frozen under the name in the drawing module as the program embeds it, read
+// as JSON: its bare member names quoted, a trailing comma dropped.
+json page_constant(const std::string& name) {
+    const std::string_view page =
+        std::ranges::find(ui_pages().pages, "/draw.js", &EmbeddedPage::path)->body;
+    const std::string opening = "const " + name + " = Object.freeze(";
+    const auto start = page.find(opening);
+    EXPECT_NE(start, std::string_view::npos) << name;
+    if (start == std::string_view::npos) return nullptr;
+    const auto from = start + opening.size();
+    std::string literal(page.substr(from, page.find('}', from) + 1 - from));
+    literal = std::regex_replace(literal, std::regex(R"(([{,]\s*)([A-Za-z]\w*)\s*:)"), "$1\"$2\":");
+    literal = std::regex_replace(literal, std::regex(R"(,\s*\})"), "}");
+    return json::parse(literal);
+}
 
 DrawState read_ok(const std::string& text) {
     auto result = read_draw_state(json::parse(text));
@@ -18,6 +39,13 @@ DrawState read_ok(const std::string& text) {
 TEST(DrawStateJson, DefaultStateInMemberOrder) {
     EXPECT_EQ(draw_state_json(DrawState{}),
               R"({"on":false,"tool":"pen","color":"#ff3b30","headAtStart":true,"hlSize":0.05})");
+}
+
+TEST(DrawStateDefaults, ThePagesStartFromTheHostsStateAndHighlighterSize) {
+    EXPECT_EQ(page_constant("DRAW_DEFAULTS"), json::parse(draw_state_json(DrawState{})));
+    EXPECT_EQ(page_constant("HL_SIZE"), (json{{"min", kHighlighterSize.min},
+                                              {"max", kHighlighterSize.max},
+                                              {"step", kHighlighterSize.step}}));
 }
 
 TEST(DrawStateJson, ReadsBackWhatItWrites) {
@@ -93,6 +121,9 @@ TEST(DrawStateLog, RendersFieldsWithShortestNumbers) {
             Case{
                 {false, "a\"b\\c", "x\ny", true, 0.1 + 0.2},
                 R"(DrawState { on: false, tool: "a\"b\\c", color: "x\ny", head_at_start: true, hl_size: 0.30000000000000004 })"},
+            Case{
+                {true, "\x1b\x7f\b", "red", true, 0.05},
+                R"(DrawState { on: true, tool: "\u{1b}\u{7f}\u{8}", color: "red", head_at_start: true, hl_size: 0.05 })"},
             Case{
                 {true, "", "", true, -3},
                 R"(DrawState { on: true, tool: "", color: "", head_at_start: true, hl_size: -3.0 })"},

@@ -10,10 +10,10 @@
 #include "host/host_start.h"
 #include "host/monitor_move.h"
 #include "host/monitor_notice.h"
-#include "host/session_kind.h"
 #include "host/share.h"
 #include "host/tray_menu.h"
 #include "host_fixture.h"
+#include "platform/system.h"
 
 namespace zeb {
 namespace {
@@ -39,7 +39,7 @@ TEST(WaylandSession, FromTheSessionTypeOrTheWaylandDisplay) {
     for (const auto& c : cases) {
         fake::reset();
         fake::with_world([&](fake::World& w) { w.env = c.env; });
-        EXPECT_EQ(wayland_session(), c.wayland) << c.env.size();
+        EXPECT_EQ(system_wayland_session(), c.wayland) << c.env.size();
     }
 }
 

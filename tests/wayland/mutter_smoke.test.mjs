@@ -11,9 +11,8 @@ import {
   hex,
   near,
   pixel,
+  screenShared,
   screenSize,
-  shareScreen,
-  start,
   waitFor,
   windowTitled,
 } from "../e2e/harness.mjs";
@@ -62,12 +61,7 @@ test("on mutter with XWayland: clicks pass through the overlay, drawing takes th
   // a first click made while the overlay is up was lost in some runs, before any of our doing.
   await clickOnTarget(0, "a click on the target before the share");
 
-  const host = start();
-  t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  const status = await shareScreen(host, "screen:3:0");
-  assert.equal(status.ok, true, JSON.stringify(status));
-  const overlay = await windowTitled("Quorvel Overlay");
+  const { host, overlay } = await screenShared(t, { label: "screen:3:0", helloOnly: true });
   await waitFor(() => {
     const g = geometry(overlay);
     return g.viewable && g.x === 0 && g.y === 0 && g.width === width && g.height === height;

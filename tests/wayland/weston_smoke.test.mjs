@@ -12,11 +12,9 @@ import {
   geometry,
   hex,
   near,
+  screenShared,
   screenSize,
-  shareScreen,
-  start,
   waitFor,
-  windowTitled,
 } from "../e2e/harness.mjs";
 
 // The composited output as RGB pixels, through weston's screenshooter.
@@ -64,12 +62,7 @@ test("on weston with XWayland: the overlay covers the output and shows strokes i
   assert.ok(process.env.OUTER_DISPLAY, "runs inside tests/wayland/weston-session.sh");
   const { width, height } = screenSize();
 
-  const host = start();
-  t.after(() => host.stop());
-  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  const status = await shareScreen(host, "screen:9:0");
-  assert.equal(status.ok, true, JSON.stringify(status));
-  const overlay = await windowTitled("Quorvel Overlay");
+  const { host, overlay } = await screenShared(t, { label: "screen:9:0", helloOnly: true });
   // Its size as asked; where weston shows it is read from weston's scene graph.
   await waitFor(() => {
     const g = geometry(overlay);

@@ -12,7 +12,9 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/windows/test_steps.sh
 source "$(dirname "$0")/test_steps.sh"
 
-hello='{"t":"hello","version":"0.4.1"}'
+# The version the build gave the program, as it reports it.
+version="$(timeout 60 "${wine_run[@]}" "$exe" --version | tr -d '\r' | awk '{ print $NF }')"
+hello="{\"t\":\"hello\",\"version\":\"$version\"}"
 frame "$hello" >"$work/hello.bin"
 
 # Runs the program in host mode with standard input from the file; its output, errors, status.

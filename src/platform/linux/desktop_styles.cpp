@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-#include "platform/linux/session_type.h"
+#include "platform/system.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/window_keys.h"
 
@@ -72,7 +72,7 @@ void show_topmost(GtkWindow* w) {
 
 void set_click_through(GtkWindow* w, bool through) {
     set_input_shape(w, through);
-    if (wayland_session()) {
+    if (system_wayland_session()) {
         hold_keyboard(w, !through);
         // Mutter applies a new input shape only with the next frame of the window.
         gtk_widget_queue_draw(GTK_WIDGET(w));

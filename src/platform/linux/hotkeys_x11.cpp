@@ -18,9 +18,9 @@
 #include "platform/hotkeys.h"
 #include "platform/linux/key_codes.h"
 #include "platform/linux/portal_shortcuts.h"
-#include "platform/linux/session_type.h"
 #include "platform/linux/window_keys.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/system.h"
 
 namespace zeb {
 
@@ -291,14 +291,14 @@ bool forget_portal_hotkey(const Hotkey& hotkey) {
 }  // namespace
 
 Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
-    if (!gtk::wayland_session()) return grab_hotkey(hotkey);
+    if (!system_wayland_session()) return grab_hotkey(hotkey);
     if (reach == HotkeyReach::while_drawing) return add_window_key(hotkey);
     return register_with_portal(hotkey);
 }
 
 void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
                                   const Hotkey& hotkey, std::function<void()> on_press) {
-    if (!gtk::wayland_session()) return;
+    if (!system_wayland_session()) return;
     portal::add_shortcut({id, description, hotkey, std::move(on_press)});
 }
 
