@@ -40,6 +40,15 @@
     return typeof v === "object" && v !== null && !Array.isArray(v);
   }
 
+  // A command to the program through the bridge that the shell defines before any page script
+  // runs. A refused command is logged, not thrown: the pages go on drawing. Without a shell (a
+  // page opened on its own) commands go nowhere.
+  function invoke(command, args) {
+    const bridge = globalThis.__zebInvoke;
+    if (typeof bridge !== "function") return Promise.resolve();
+    return bridge(command, args).catch((err) => console.warn("[ZEB]", command, err));
+  }
+
   // A malformed point from a peer must not throw inside the frame loop;
   // NaN coordinates are skipped by the canvas instead.
   function px(p, W) {
@@ -602,6 +611,8 @@
   globalThis.__zebDraw = Object.freeze({
     DRAW_DEFAULTS,
     HL_SIZE,
+    isObject,
+    invoke,
     tracePath,
     drawStroke,
     drawIBeam,

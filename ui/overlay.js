@@ -19,6 +19,7 @@
   const FRAME_BAND = 6;
 
   const Z = globalThis.__zebDraw;
+  const { invoke, isObject } = Z;
   const canvas = document.getElementById("c");
   const ctx = canvas.getContext("2d");
   const scene = Z.createScene();
@@ -34,19 +35,6 @@
   let active = null;
   let pendingPts = [];
   let sendTimer = null;
-
-  // window.__zebInvoke is the command bridge that the shell injects before any page script runs.
-  function invoke(cmd, args) {
-    const bridge = window.__zebInvoke;
-    if (typeof bridge !== "function") return Promise.resolve();
-    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) =>
-      console.warn("[ZEB]", cmd, err),
-    );
-  }
-
-  function isObject(v) {
-    return typeof v === "object" && v !== null && !Array.isArray(v);
-  }
 
   function now() {
     return performance.now();

@@ -22,7 +22,8 @@
   const BODY_PADDING = 8;
   const TIP_DELAY_MS = 500;
 
-  const state = { ...globalThis.__zebDraw.DRAW_DEFAULTS };
+  const { DRAW_DEFAULTS, invoke, isObject } = globalThis.__zebDraw;
+  const state = { ...DRAW_DEFAULTS };
   // Without a prototype, so a member named "__proto__" or "toString" is just another label.
   const labels = Object.assign(Object.create(null), {
     toggle: "Ctrl+Alt+D",
@@ -41,19 +42,6 @@
   let press = null;
   let tipFor = null;
   let tipTimer = 0;
-
-  // window.__zebInvoke is the command bridge that the shell injects before any page script runs.
-  function invoke(cmd, args) {
-    const bridge = window.__zebInvoke;
-    if (typeof bridge !== "function") return Promise.resolve();
-    return new Promise((resolve) => resolve(bridge(cmd, args))).catch((err) =>
-      console.warn("[ZEB]", cmd, err),
-    );
-  }
-
-  function isObject(v) {
-    return typeof v === "object" && v !== null && !Array.isArray(v);
-  }
 
   // ---- building ----
 

@@ -2,9 +2,9 @@
 
 #include <gdk/gdkx.h>
 
-#include "platform/system.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/window_keys.h"
+#include "platform/system.h"
 
 namespace zeb {
 
