@@ -217,14 +217,33 @@ TEST(SurfaceShadows, TheShadowHoldsMemoryOnlyWhileThePictureHoldsPixels) {
     update(stroke, stroke, 0xffff0000);
     std::size_t held = shadow_resident_bytes(store);
     EXPECT_GT(held, 0u);
-    EXPECT_LE(held, 10u * stride + 4096) << "the rows of the stroke alone";
+    EXPECT_EQ(held, kShadowTileBytes) << "the tile of the stroke alone";
     // A repaint of the whole view that shows the stroke again keeps just its memory.
     update(view, stroke, 0xffff0000);
     EXPECT_EQ(shadow_resident_bytes(store), held);
     update(stroke, {}, 0);
     EXPECT_EQ(shadow_resident_bytes(store), 0u);
     update({100, 200, 101, 201}, {100, 200, 101, 201}, 0xff0000ff);
-    EXPECT_EQ(shadow_resident_bytes(store), 4096u);
+    EXPECT_EQ(shadow_resident_bytes(store), kShadowTileBytes);
+    update({100, 200, 101, 201}, {}, 0);
+    // A frame along the edges of the view, shown in one update and taken away strip by strip.
+    const PixelBox strips[] = {{0, 0, width, 7},
+                               {0, 7, 7, height - 7},
+                               {width - 7, 7, width, height - 7},
+                               {0, height - 7, width, height}};
+    shadow_update_starts(store);
+    for (const PixelBox& strip : strips) {
+        for (int y = strip.y0; y < strip.y1; y++) {
+            for (int x = strip.x0; x < strip.x1; x++) memory[y * stride + x * 4 + 3] = 0xff;
+        }
+    }
+    shadow_rect_painted(store, view);
+    shadow_before_read(store);
+    std::size_t edge_tiles = 2 * (width / kShadowTile) + 2 * (height / kShadowTile) - 4;
+    EXPECT_EQ(shadow_resident_bytes(store), edge_tiles * kShadowTileBytes);
+    for (const PixelBox& strip : strips) update(strip, {}, 0);
+    EXPECT_EQ(shadow_resident_bytes(store), 0u);
+    EXPECT_EQ(memory[3 * stride + 500 * 4 + 3], 0) << "the frame is gone from the store";
 }
 
 TEST(SurfaceShadows, OnlyWhatABackingStoreIsGetsAShadow) {
