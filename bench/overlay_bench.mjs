@@ -3,13 +3,14 @@
 // (ZEB_GPU=on), beside the floor of the same display stack (a plain GTK/cairo window,
 // bench/floor_window), in one run on the current X display:
 //   - a stroke frame written -> its pixels on the screen (median, p99);
-//   - "p" frames streamed at 200/s for 10 s -> the frame that reaches a probe point -> its pixel
-//     (median, and the lag at the start against the end of the stream);
+//   - "p" frames streamed at 200/s and then at 400/s, 10 s each -> the frame that reaches a probe
+//     point -> its pixel (median, and the lag in the first 3 s against the last 3 s);
 //   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
 //   - start -> hello frame (median);
 //   - CPU ticks of the process tree in 10 s before any share and with the empty overlay shown.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
-// Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs.
+// Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs; ZEB_OVERLAY_BEFORE
+// names another build of the program, measured in both renderings beside this one.
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
@@ -25,9 +26,12 @@ import {
   sleep,
 } from "./bench_support.mjs";
 
+const before = process.env.ZEB_OVERLAY_BEFORE;
 const programs = [
   ["zeb-overlay, ZEB_GPU=off (software)", overlay, { ZEB_GPU: "off" }],
+  ...(before ? [["before, ZEB_GPU=off (software)", before, { ZEB_GPU: "off" }]] : []),
   ["zeb-overlay, ZEB_GPU=on (compositing)", overlay, { ZEB_GPU: "on" }],
+  ...(before ? [["before, ZEB_GPU=on (compositing)", before, { ZEB_GPU: "on" }]] : []),
   [
     "plain GTK/cairo window",
     process.env.ZEB_FLOOR ?? path.join(root, "build/bench/floor_window"),
@@ -141,13 +145,17 @@ function launch(program, env) {
   return run;
 }
 
-async function startToHello(program, env) {
-  const times = [];
+// Start -> hello of each program, taking turns, so that no program alone meets a display that is
+// still settling or a machine that is busier for a while.
+async function startToHello() {
+  const times = programs.map(() => []);
   for (let i = 0; i < HELLO_RUNS; i++) {
-    const t0 = now();
-    const run = launch(program, env);
-    times.push((await run.frame("hello")) - t0);
-    await run.stop();
+    for (const [n, [, program, env]] of programs.entries()) {
+      const t0 = now();
+      const run = launch(program, env);
+      times[n].push((await run.frame("hello")) - t0);
+      await run.stop();
+    }
   }
   return times;
 }
@@ -176,30 +184,33 @@ async function strokeLatency(run, watcher, W, H, onTwentieth) {
   return times;
 }
 
-// "p" frames at 200/s for 10 s: ten rows, each a stroke from x 0.1 to 0.9 in 200 frames. On each
-// row the probe point is x 0.5; the frame that reaches it is the first whose round cap covers it.
-async function streamLatency(run, watcher, W, H) {
+// "p" frames at `rate` per second for 10 s: rows of strokes from x 0.1 to 0.9 in 200 frames each.
+// On each row the probe point is x 0.5; the frame that reaches it is the first whose round cap
+// covers it.
+async function streamLatency(run, watcher, W, H, rate) {
   const w = 0.02;
   const reach = 0.5 - (w * H) / 2 / W;
+  const rows = (10 * rate) / 200;
   const lags = [];
   const start = now();
   let k = 0;
-  for (let row = 0; row < 10; row++) {
-    const y = 0.1 + 0.08 * row;
-    const id = `q${row}`;
+  for (let row = 0; row < rows; row++) {
+    const y = 0.1 + (0.8 * row) / rows;
+    const id = `q${rate}-${row}`;
     const { seen } = await watcher.arm(W * 0.5, H * y, 5000);
     run.send({ t: "s", id, tool: "pen", color: `#${BLUE}`, w, pts: [[0.1, y]] });
     let reachedAt = null;
     for (let i = 1; i <= 200; i++) {
       const x = Math.round((0.1 + 0.004 * i) * 10000) / 10000;
-      const due = start + 5 * ++k;
+      const due = start + (1000 / rate) * ++k;
       const wait = due - now();
       if (wait > 1) await sleep(wait);
       run.send({ t: "p", id, pts: [[x, y]] });
       if (reachedAt === null && x >= reach) reachedAt = now();
     }
     run.send({ t: "e", id });
-    seen.then((at) => lags.push({ row, lag: at === null ? null : at - reachedAt }));
+    const sent = reachedAt - start;
+    seen.then((at) => lags.push({ row, sent, lag: at === null ? null : at - reachedAt }));
   }
   const seconds = (now() - start) / 1000;
   await sleep(5500);
@@ -208,7 +219,6 @@ async function streamLatency(run, watcher, W, H) {
 
 async function measure(name, program, env, W, H) {
   const result = { name };
-  result.hello = await startToHello(program, env);
   const run = launch(program, env);
   await run.frame("hello");
   // Idle means after the start-up work: the web engine is set up and its process warmed up
@@ -227,7 +237,10 @@ async function measure(name, program, env, W, H) {
   // floor, which keeps its strokes, is cleared.
   run.send({ t: "clear" });
   await sleep(4000);
-  result.stream = await streamLatency(run, watcher, W, H);
+  result.stream = await streamLatency(run, watcher, W, H, 200);
+  run.send({ t: "clear" });
+  await sleep(4000);
+  result.fastStream = await streamLatency(run, watcher, W, H, 400);
   watcher.close();
   await sleep(4000);
   result.ticksShown = await idleTicks(run);
@@ -246,21 +259,28 @@ const fmt = (v, unit = " ms") => (Number.isFinite(v) ? `${v.toFixed(0)}${unit}` 
 const ratio = (a, b) =>
   Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(1)}×` : "—";
 
+// The lag over the whole stream, and in its first 3 s against its last 3 s: a lag that grows
+// means the program falls behind the stream.
 function streamFigures(stream) {
-  const lags = stream.lags.map((l) => l.lag).filter((v) => v !== null);
-  const early = median(lags.slice(0, 3));
-  const late = median(lags.slice(-3));
-  return { median: median(lags), early, late, seen: lags.length };
+  const seen = stream.lags.filter((l) => l.lag !== null);
+  const lagsWithin = (keep) => seen.filter(keep).map((l) => l.lag);
+  const early = median(lagsWithin((l) => l.sent < 3000));
+  const late = median(lagsWithin((l) => l.sent > stream.seconds * 1000 - 3000));
+  return { median: median(seen.map((l) => l.lag)), early, late, seen: seen.length };
 }
 
 const [W, H] = screenSize();
+const helloTimes = await startToHello();
 const results = [];
-for (const [name, program, env] of programs) results.push(await measure(name, program, env, W, H));
+for (const [n, [name, program, env]] of programs.entries()) {
+  results.push({ ...(await measure(name, program, env, W, H)), hello: helloTimes[n] });
+}
 const floor = results[results.length - 1];
 const figures = results.map((r) => ({
   strokeMedian: median(r.stroke),
   strokeP99: percentile(r.stroke, 99),
   stream: streamFigures(r.stream),
+  fastStream: streamFigures(r.fastStream),
   pss: r.pss.total,
   hello: median(r.hello),
 }));
@@ -287,6 +307,12 @@ console.log(
   `| the same, median of the first 3 s → of the last 3 s | ${figures.map((g) => `${fmt(g.stream.early)} → ${fmt(g.stream.late)}`).join(" | ")} |`,
 );
 console.log(
+  `| \`p\` frames at 400/s: frame reaching the probe → pixel, median | ${cells((g) => g.fastStream.median, f.fastStream.median)} | ${fmt(f.fastStream.median)} |`,
+);
+console.log(
+  `| the same, median of the first 3 s → of the last 3 s | ${figures.map((g) => `${fmt(g.fastStream.early)} → ${fmt(g.fastStream.late)}`).join(" | ")} |`,
+);
+console.log(
   `| PSS of the process tree after a monitor share and 20 strokes | ${cells((g) => g.pss, f.pss, " MiB")} | ${fmt(f.pss, " MiB")} |`,
 );
 console.log(
@@ -299,11 +325,13 @@ console.log(
   `| CPU ticks in 10 s, before any share | ${results.map((r) => r.ticksBeforeShare).join(" | ")} |`,
 );
 console.log("\n(ratio to the plain window in brackets)\n");
+const streamNote = (stream, rate) =>
+  `rows seen at ${rate}/s ${streamFigures(stream).seen}/${(10 * rate) / 200} in ` +
+  `${stream.seconds.toFixed(1)} s, lags ${stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms`;
 for (const r of results) {
-  const s = streamFigures(r.stream);
   console.log(
-    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; stream rows seen ${s.seen}/10 ` +
-      `in ${r.stream.seconds.toFixed(1)} s, lags ${r.stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms; ` +
+    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; ${streamNote(r.stream, 200)}; ` +
+      `${streamNote(r.fastStream, 400)}; ` +
       `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; PSS before the share ` +
       `${fmt(r.pssBeforeShare.total, " MiB")} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, " MiB")} (${r.pss.parts})`,
   );

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/linux/backing_store/store_shadow.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -109,6 +111,12 @@ TEST(SurfaceShadows, EachUpdateShowsWhatItPaintedAndKeepsTheRest) {
         {"a fade step to translucent, then gone",
          {{{5, 5, 5, 5, kBlue}}, {{5, 5, 5, 5, kHalfYellow}}, {{5, 5, 5, 5, kClear}}},
          {{6, 6, kClear}}},
+        {"a clear of the whole view, then a stroke elsewhere",
+         {{{0, 0, 4, 4, kRed}}, {{0, 0, 40, 30, kClear}}, {{20, 20, 4, 4, kBlue}}},
+         {{1, 1, kClear}, {21, 21, kBlue}}},
+        {"a translucent stroke over the whole view, then cleared in two boxes",
+         {{{0, 0, 40, 30, kHalfYellow}}, {{0, 0, 20, 30, kClear}}, {{20, 0, 20, 30, kClear}}},
+         {{5, 5, kClear}, {30, 5, kClear}}},
         {"an update that paints nothing keeps the picture",
          {{{3, 3, 2, 2, kRed}}, {}},
          {{3, 3, kRed}}},
@@ -184,6 +192,58 @@ TEST(SurfaceShadows, AFreedSurfaceTakesItsShadowAlong) {
     }
     Store fresh(64, 64, 64 * 4);
     EXPECT_FALSE(surface_has_shadow(fresh.surface));
+}
+
+TEST(SurfaceShadows, TheShadowHoldsMemoryOnlyWhileThePictureHoldsPixels) {
+    const int width = 1024, height = 256, stride = width * 4;
+    std::vector<unsigned char> memory(static_cast<std::size_t>(stride) * height, 0);
+    StoreShadow store = store_shadow(memory.data(), width, height, stride);
+    ASSERT_TRUE(store.shadow);
+    // One update that paints `rect`, where `ink` now holds `value` and the rest is transparent.
+    auto update = [&](PixelBox rect, PixelBox ink, std::uint32_t value) {
+        shadow_update_starts(store);
+        for (int y = ink.y0; y < ink.y1; y++) {
+            for (int x = ink.x0; x < ink.x1; x++)
+                std::memcpy(&memory[y * stride + x * 4], &value, sizeof value);
+        }
+        shadow_rect_painted(store, rect);
+        shadow_before_read(store);
+    };
+    const PixelBox view{0, 0, width, height};
+    const PixelBox stroke{10, 10, 30, 20};
+    // The first paint of a view is all transparent.
+    update(view, {}, 0);
+    EXPECT_EQ(shadow_resident_bytes(store), 0u);
+    update(stroke, stroke, 0xffff0000);
+    std::size_t held = shadow_resident_bytes(store);
+    EXPECT_GT(held, 0u);
+    EXPECT_EQ(held, kShadowTileBytes) << "the tile of the stroke alone";
+    // A repaint of the whole view that shows the stroke again keeps just its memory.
+    update(view, stroke, 0xffff0000);
+    EXPECT_EQ(shadow_resident_bytes(store), held);
+    update(stroke, {}, 0);
+    EXPECT_EQ(shadow_resident_bytes(store), 0u);
+    update({100, 200, 101, 201}, {100, 200, 101, 201}, 0xff0000ff);
+    EXPECT_EQ(shadow_resident_bytes(store), kShadowTileBytes);
+    update({100, 200, 101, 201}, {}, 0);
+    // A frame along the edges of the view, shown in one update and taken away strip by strip.
+    const PixelBox strips[] = {{0, 0, width, 7},
+                               {0, 7, 7, height - 7},
+                               {width - 7, 7, width, height - 7},
+                               {0, height - 7, width, height}};
+    shadow_update_starts(store);
+    for (const PixelBox& strip : strips) {
+        for (int y = strip.y0; y < strip.y1; y++) {
+            for (int x = strip.x0; x < strip.x1; x++) memory[y * stride + x * 4 + 3] = 0xff;
+        }
+    }
+    shadow_rect_painted(store, view);
+    shadow_before_read(store);
+    std::size_t edge_tiles = 2 * (width / kShadowTile) + 2 * (height / kShadowTile) - 4;
+    EXPECT_EQ(shadow_resident_bytes(store), edge_tiles * kShadowTileBytes);
+    for (const PixelBox& strip : strips) update(strip, {}, 0);
+    EXPECT_EQ(shadow_resident_bytes(store), 0u);
+    EXPECT_EQ(memory[3 * stride + 500 * 4 + 3], 0) << "the frame is gone from the store";
 }
 
 TEST(SurfaceShadows, OnlyWhatABackingStoreIsGetsAShadow) {

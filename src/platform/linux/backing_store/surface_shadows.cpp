@@ -38,6 +38,10 @@ std::optional<std::string> shadow_surface(cairo_surface_t* surface) {
         return "an image surface without its rows of pixels";
     }
     auto* shadow = new StoreShadow(store_shadow(pixels, width, height, stride));
+    if (!shadow->shadow) {
+        delete shadow;
+        return "no memory for the shadow";
+    }
     auto forget = [](void* data) { delete static_cast<StoreShadow*>(data); };
     if (cairo_surface_set_user_data(surface, &kShadowKey, shadow, forget) != CAIRO_STATUS_SUCCESS) {
         delete shadow;

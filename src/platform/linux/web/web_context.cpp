@@ -30,6 +30,9 @@ WebState& web_state() {
 void start_engine(const ShellConfig& config, const EngineHost& host) {
     auto& s = web_state();
     s.config = config;
+    // The engine's monitor of the system's free memory reads it every few seconds, and so wakes
+    // an overlay that shows nothing; the pages are few and small, with little to give back.
+    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
     s.context = webkit_web_context_new_ephemeral();
     // The pages are few and local: no memory cache worth keeping.
