@@ -26,6 +26,8 @@ test("draw.js publishes its functions once and leaves an existing record alone",
     "drawLabel",
     "drawStroke",
     "fadeAlpha",
+    "invoke",
+    "isObject",
     "personColor",
     "tracePath",
   ]);
