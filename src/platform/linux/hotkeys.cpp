@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/common/hotkey_delivery.h"
 #include "platform/common/loop_tasks.h"
 #include "platform/hotkeys.h"
 #include "platform/linux/key_codes.h"
@@ -37,7 +38,6 @@ using Grab = std::pair<xcb_keycode_t, uint16_t>;  // key code, modifier mask
 
 struct Hotkeys {
     std::mutex mutex;
-    std::function<void(const Hotkey&, KeyEvent)> handler;
     std::map<Grab, Hotkey> grabs;
     std::map<xcb_keycode_t, Hotkey> pressed;  // what a release of the key code ends
     std::map<Grab, Hotkey> window_keys;       // Wayland: keys of our focused windows
@@ -93,17 +93,6 @@ std::optional<xcb_keycode_t> keycode_for(const Hotkeys& h, uint32_t keysym) {
     return std::nullopt;
 }
 
-void deliver(const Hotkey& hotkey, KeyEvent event) {
-    loop::post_to_loop([hotkey, event] {
-        std::function<void(const Hotkey&, KeyEvent)> handler;
-        {
-            std::lock_guard lock(hotkeys().mutex);
-            handler = hotkeys().handler;
-        }
-        if (handler) handler(hotkey, event);
-    });
-}
-
 // The hotkey a key event of the table's keys starts or ends; the caller holds the mutex.
 std::optional<Hotkey> match_key(const std::map<Grab, Hotkey>& keys,
                                 std::map<xcb_keycode_t, Hotkey>& pressed, xcb_keycode_t keycode,
@@ -128,7 +117,7 @@ void on_key(const xcb_key_press_event_t& key, KeyEvent event) {
         std::lock_guard lock(h.mutex);
         hotkey = match_key(h.grabs, h.pressed, key.detail, key.state, event);
     }
-    if (hotkey) deliver(*hotkey, event);
+    if (hotkey) deliver_hotkey(*hotkey, event);
 }
 
 // Says once, on the loop thread, that the desktop's shortcuts reach only X11 windows.
@@ -201,11 +190,6 @@ Failure grab_key(const x11::Connection& c, Grab grab) {
 
 }  // namespace
 
-void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
-    std::lock_guard lock(hotkeys().mutex);
-    hotkeys().handler = std::move(handler);
-}
-
 namespace {
 
 // The key code and modifiers of the hotkey; the caller holds the mutex.
@@ -273,7 +257,7 @@ Failure register_with_portal(const Hotkey& hotkey) {
         std::lock_guard lock(hotkeys().mutex);
         hotkeys().portal_hotkeys.push_back(hotkey);
     }
-    portal::bind_toggle(hotkey, {deliver, portal_failed});
+    portal::bind_toggle(hotkey, {deliver_hotkey, portal_failed});
     return std::nullopt;
 }
 
@@ -316,7 +300,7 @@ bool window_key(uint8_t keycode, uint16_t state, KeyEvent event) {
         std::lock_guard lock(h.mutex);
         hotkey = match_key(h.window_keys, h.window_pressed, keycode, state, event);
     }
-    if (hotkey) deliver(*hotkey, event);
+    if (hotkey) deliver_hotkey(*hotkey, event);
     return hotkey.has_value();
 }
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <utility>
 
+#include "platform/common/hotkey_delivery.h"
 #include "platform/hotkeys.h"
 #include "platform/system.h"
 #include "platform/windows/key_codes.h"
-#include "platform/windows/loop_tasks.h"
 
 namespace zeb {
 
@@ -37,7 +37,6 @@ struct Held {
 
 struct Hotkeys {
     std::mutex mutex;
-    std::function<void(const Hotkey&, KeyEvent)> handler;
     DWORD thread_id = 0;  // 0: not started
     // The hotkey thread's own.
     std::map<int, std::pair<Hotkey, UINT>> registered;  // id → shortcut, virtual key
@@ -59,17 +58,6 @@ UINT win32_modifiers(uint32_t modifiers) {
     if (modifiers & kModShift) mask |= MOD_SHIFT;
     if (modifiers & kModSuper) mask |= MOD_WIN;
     return mask;
-}
-
-void deliver(const Hotkey& hotkey, KeyEvent event) {
-    loop::post_to_loop([hotkey, event] {
-        std::function<void(const Hotkey&, KeyEvent)> handler;
-        {
-            std::lock_guard lock(hotkeys().mutex);
-            handler = hotkeys().handler;
-        }
-        if (handler) handler(hotkey, event);
-    });
 }
 
 // On the hotkey thread.
@@ -103,16 +91,16 @@ Failure remove(Hotkeys& h, const Request& request) {
 void on_hotkey(Hotkeys& h, int id) {
     auto it = h.registered.find(id);
     if (it == h.registered.end()) return;
-    if (h.held) deliver(h.held->hotkey, KeyEvent::released);
+    if (h.held) deliver_hotkey(h.held->hotkey, KeyEvent::released);
     h.held = Held{it->second.first, it->second.second};
-    deliver(h.held->hotkey, KeyEvent::pressed);
+    deliver_hotkey(h.held->hotkey, KeyEvent::pressed);
     if (!h.release_timer) h.release_timer = SetTimer(nullptr, 0, kReleasePollMs, nullptr);
 }
 
 // On the hotkey thread.
 void poll_release(Hotkeys& h) {
     if (h.held && (GetAsyncKeyState(static_cast<int>(h.held->virtual_key)) & 0x8000)) return;
-    if (h.held) deliver(h.held->hotkey, KeyEvent::released);
+    if (h.held) deliver_hotkey(h.held->hotkey, KeyEvent::released);
     h.held.reset();
     KillTimer(nullptr, h.release_timer);
     h.release_timer = 0;
@@ -164,11 +152,6 @@ Failure ask(bool add, const Hotkey& hotkey, UINT virtual_key) {
 }
 
 }  // namespace
-
-void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
-    std::lock_guard lock(hotkeys().mutex);
-    hotkeys().handler = std::move(handler);
-}
 
 // RegisterHotKey reaches the whole desktop, for every shortcut alike.
 Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach) {
