@@ -47,23 +47,24 @@ void on_fix_fault(const std::string& why) {
 
 }  // namespace
 
-void start_rendering(const EngineHost& host) {
+std::optional<std::string> start_rendering(const EngineHost& host) {
     auto& s = web_state();
     RenderingChoice choice = choose_rendering(environment("ZEB_GPU"), find_gpu);
     if (choice.rendering == Rendering::compositing) {
         composite(choice.why);
-        return;
+        return std::nullopt;
     }
     if (auto why =
             software_painting_unfixable(webkit_get_major_version(), webkit_get_minor_version())) {
         composite(*why + "; " + choice.why);
-        return;
+        return std::nullopt;
     }
     s.software = true;
     s.remake_views = host.remake_views;
     // Views made before the check has ended paint in software from the start: the engine does
-    // not reliably take up software painting in a view that was composited. Should the check
-    // fail, they are made anew.
+    // not reliably take up software painting in a view that was composited, and a view that
+    // began composited keeps its compositor and GL context. Should the check fail, they are
+    // made anew.
     paint_in_software();
     // For the tests only: "off" paints without the fix, and the check decides; "unchecked"
     // paints without the fix and without the check, as the engine alone would.
@@ -71,10 +72,14 @@ void start_rendering(const EngineHost& host) {
     if (test_fix == "unchecked") {
         log_line("rendering: painted in software (" + choice.why +
                  "; without the fix and its check, for a test)");
-        return;
+        return std::nullopt;
     }
     if (test_fix != "off") host.start_backing_store_fix(on_fix_fault);
-    check_software_painting(s.process_anchor, [why = choice.why](const auto& failure) {
+    return choice.why;
+}
+
+void check_rendering(const std::string& why) {
+    check_software_painting(web_state().process_anchor, [why](const auto& failure) {
         if (failure) {
             give_up_software(*failure + "; " + why);
         } else {

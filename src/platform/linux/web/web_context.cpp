@@ -13,9 +13,6 @@ WebKitSettings* page_settings(bool developer_tools) {
     webkit_settings_set_enable_developer_extras(settings, developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // Composited unless software painting is chosen (start_rendering).
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     return settings;
 }
 
@@ -33,12 +30,16 @@ void start_engine(const ShellConfig& config, const EngineHost& host) {
     // The engine's monitor of the system's free memory reads it every few seconds, and so wakes
     // an overlay that shows nothing; the pages are few and small, with little to give back.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+    // The pages' scripts do little per frame (the canvas does the drawing), and the compilers'
+    // code and data cost the web process about 8 MiB: the scripts are interpreted.
+    g_setenv("JSC_useJIT", "0", FALSE);
     // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
     s.context = webkit_web_context_new_ephemeral();
     // The pages are few and local: no memory cache worth keeping.
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(s.context);
     s.settings = page_settings(config.developer_tools);
+    std::optional<std::string> check_why = start_rendering(host);
 
     s.process_anchor = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context,
                                                     "settings", s.settings, nullptr));
@@ -46,7 +47,7 @@ void start_engine(const ShellConfig& config, const EngineHost& host) {
     restrict_navigation(s.process_anchor);
     // An empty document of the pages' own origin starts the process the pages will use.
     webkit_web_view_load_html(s.process_anchor, "", kPageOrigin);
-    start_rendering(host);
+    if (check_why) check_rendering(*check_why);
 }
 
 }  // namespace zeb::gtk

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/web_engine.h"
@@ -28,8 +29,13 @@ WebState& web_state();
 // Makes the context, the settings and the process anchor, which starts the web process, and
 // chooses how the views render.
 void start_engine(const ShellConfig& config, const EngineHost& host);
-// Chooses how the views render, logs it, and in software checks it first (web_rendering.h).
-void start_rendering(const EngineHost& host);
+// Chooses how the views render and sets it on the settings before any view exists
+// (web_rendering.h). In software it returns why, for check_rendering; otherwise it logs the
+// choice.
+std::optional<std::string> start_rendering(const EngineHost& host);
+// Checks software painting in the background, in the web process of the process anchor, and
+// logs the outcome; the views composite from then on if it fails.
+void check_rendering(const std::string& why);
 
 // The scheme of the embedded pages: "zeb://app/index.html".
 inline constexpr const char* kPageScheme = "zeb";
