@@ -7,7 +7,9 @@
 //     point -> its pixel (median, and the lag in the first 3 s against the last 3 s);
 //   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
 //   - start -> hello frame (median);
-//   - CPU ticks of the process tree in 10 s before any share and with the empty overlay shown.
+//   - CPU ticks of the process tree in 10 s before any share, and with the empty overlay shown:
+//     in the 10 s from 9.5 s after the last frame, which hold the engine's one-off clean-up after
+//     activity (it lets its script context go 10 s after its last use), and in the 10 s after.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
 // Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs; ZEB_OVERLAY_BEFORE
 // names another build of the program, measured in both renderings beside this one.
@@ -244,6 +246,7 @@ async function measure(name, program, env, W, H) {
   watcher.close();
   await sleep(4000);
   result.ticksShown = await idleTicks(run);
+  result.ticksSettled = await idleTicks(run);
   await run.stop();
   return result;
 }
@@ -319,7 +322,10 @@ console.log(
   `| start → hello frame, median of ${HELLO_RUNS} | ${cells((g) => g.hello, f.hello)} | ${fmt(f.hello)} |`,
 );
 console.log(
-  `| CPU ticks in 10 s, empty overlay shown | ${results.map((r) => r.ticksShown).join(" | ")} |`,
+  `| CPU ticks in 10 s, empty overlay shown, from 9.5 s after the last frame | ${results.map((r) => r.ticksShown).join(" | ")} |`,
+);
+console.log(
+  `| CPU ticks in the 10 s after that, empty overlay shown | ${results.map((r) => r.ticksSettled).join(" | ")} |`,
 );
 console.log(
   `| CPU ticks in 10 s, before any share | ${results.map((r) => r.ticksBeforeShare).join(" | ")} |`,
