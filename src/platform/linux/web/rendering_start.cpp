@@ -20,7 +20,12 @@ void log_line(const std::string& line) {
     if (web_state().config.log) web_state().config.log(line);
 }
 
+// Set before the web process starts, which inherits it. The pages' scripts do little per frame
+// (the canvas does the drawing), and the compilers' code and data cost the web process about
+// 8 MiB: in software the scripts are interpreted. Composited on a software GL, the pages are
+// short of CPU, and the compiled scripts keep them a little ahead.
 void paint_in_software() {
+    g_setenv("JSC_useJIT", "0", FALSE);
     webkit_settings_set_hardware_acceleration_policy(web_state().settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }

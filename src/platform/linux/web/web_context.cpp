@@ -30,9 +30,6 @@ void start_engine(const ShellConfig& config, const EngineHost& host) {
     // The engine's monitor of the system's free memory reads it every few seconds, and so wakes
     // an overlay that shows nothing; the pages are few and small, with little to give back.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
-    // The pages' scripts do little per frame (the canvas does the drawing), and the compilers'
-    // code and data cost the web process about 8 MiB: the scripts are interpreted.
-    g_setenv("JSC_useJIT", "0", FALSE);
     // Ephemeral: the pages keep nothing, so nothing is written into the user's folders.
     s.context = webkit_web_context_new_ephemeral();
     // The pages are few and local: no memory cache worth keeping.
