@@ -30,6 +30,7 @@
   let framePending = false;
   // What the canvas shows now, so that a frame repaints only what differs.
   const painted = { look: null, beam: null, cursors: new Map() };
+  let frameArt = { key: null, strips: [] };
   let debugUntil = 0;
   let hover = null;
   let active = null;
@@ -137,7 +138,7 @@
     ctx.rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     ctx.clip();
     ctx.clearRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-    if (look) drawAreaFrame(W, H, look);
+    if (look) drawAreaFrame(box, W, H, look);
     scene.draw(ctx, W, H, t, box);
     if (beam) Z.drawIBeam(ctx, beam.x, beam.y, beam.h, beam.color);
     for (const m of marks.values()) Z.drawCursor(ctx, m.x, m.y, m.name, m.color, m.alpha, H);
@@ -255,14 +256,46 @@
       .filter(Boolean);
   }
 
+  // The area frame within a repainted box, copied from strips stroked once per size and look.
+  // Stroking the whole frame on the canvas would mark all of it changed, whatever the clip, and
+  // the web view would then copy every pixel to the screen for each stroke.
+  function drawAreaFrame(box, W, H, look) {
+    const key = `${W}x${H} ${look}`;
+    if (frameArt.key !== key) {
+      frameArt = {
+        key,
+        strips: frameStrips(W, H).map((strip) => strokeFrameStrip(strip, W, H, look)),
+      };
+    }
+    for (const { strip, art } of frameArt.strips) {
+      const part = intersection(strip, box);
+      if (part === null) continue;
+      const w = part.x1 - part.x0,
+        h = part.y1 - part.y0;
+      ctx.drawImage(art, part.x0 - strip.x0, part.y0 - strip.y0, w, h, part.x0, part.y0, w, h);
+    }
+  }
+
   // Red marks the drawable area while drawing; blue is only a diagnostic.
-  function drawAreaFrame(W, H, color) {
-    ctx.save();
-    ctx.lineWidth = 4;
-    ctx.setLineDash([18, 12]);
-    ctx.strokeStyle = color;
-    ctx.strokeRect(2, 2, W - 4, H - 4);
-    ctx.restore();
+  function strokeFrameStrip(strip, W, H, color) {
+    const art = document.createElement("canvas");
+    art.width = strip.x1 - strip.x0;
+    art.height = strip.y1 - strip.y0;
+    const artCtx = art.getContext("2d");
+    artCtx.translate(-strip.x0, -strip.y0);
+    artCtx.lineWidth = 4;
+    artCtx.setLineDash([18, 12]);
+    artCtx.strokeStyle = color;
+    artCtx.strokeRect(2, 2, W - 4, H - 4);
+    return { strip, art };
+  }
+
+  function intersection(a, b) {
+    const x0 = Math.max(a.x0, b.x0),
+      y0 = Math.max(a.y0, b.y0);
+    const x1 = Math.min(a.x1, b.x1),
+      y1 = Math.min(a.y1, b.y1);
+    return x1 > x0 && y1 > y0 ? { x0, y0, x1, y1 } : null;
   }
 
   // ---- drawing input ----

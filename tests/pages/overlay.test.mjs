@@ -592,18 +592,32 @@ test("the diagnostic frame: blue for 4000 ms by default, never over 60 s, red wh
   assert.equal(gap[3], 0, "dash gap");
 });
 
-// The boxes the page clears from now on, [x, y, width, height] each.
+// The boxes the page clears from now on, [x, y, width, height] each, in window.__clears; and
+// the boxes it paints with rectangles and images, in window.__paints.
 function recordClears(page) {
   return page.evaluate(() => {
     const ctx = document.getElementById("c").getContext("2d");
-    const clear = ctx.clearRect.bind(ctx);
-    window.__clears = [];
-    ctx.clearRect = (...box) => {
-      window.__clears.push(box);
-      clear(...box);
+    const record = (name, list, boxOf) => {
+      const call = ctx[name].bind(ctx);
+      ctx[name] = (...args) => {
+        list.push(boxOf(args));
+        call(...args);
+      };
     };
+    window.__clears = [];
+    window.__paints = [];
+    record("clearRect", window.__clears, (box) => box);
+    record("fillRect", window.__paints, (box) => box);
+    record("strokeRect", window.__paints, (box) => box);
+    // drawImage(image, dx, dy), (image, dx, dy, dw, dh) or (image, sx, sy, sw, sh, dx, dy, dw, dh).
+    record("drawImage", window.__paints, ([image, ...n]) =>
+      n.length === 8 ? n.slice(4) : [n[0], n[1], n[2] ?? image.width, n[3] ?? image.height],
+    );
   });
 }
+
+const within = (boxes, x0, y0, x1, y1) =>
+  boxes.every(([x, y, w, h]) => x >= x0 && y >= y0 && x + w <= x1 && y + h <= y1);
 
 test("clears, fades and the end of the frame clear only what was drawn", async () => {
   const opened = await openPaused();
@@ -650,12 +664,50 @@ test("clears, fades and the end of the frame clear only what was drawn", async (
   assert.ok(frameClears.length > 0);
   for (const [, , w, h] of frameClears) assert.ok(Math.min(w, h) <= 6, `${frameClears}`);
   // A stroke near (200, 150) and one near (620, 450): their boxes, not the view.
-  const within = (clears, x0, y0, x1, y1) =>
-    clears.every(([x, y, w, h]) => x >= x0 && y >= y0 && x + w <= x1 && y + h <= y1);
   assert.equal(strokeGone, true);
   assert.ok(strokeClears.length > 0 && within(strokeClears, 100, 50, 300, 250), `${strokeClears}`);
   assert.equal(fadeGone, true);
   assert.ok(fadeClears.length > 0 && within(fadeClears, 500, 350, 750, 550), `${fadeClears}`);
+});
+
+// The web engine takes the whole extent of a drawing call as changed, whatever the clip: a
+// frame drawn around the view on each stroke would make it copy every pixel to the screen.
+test("while the area frame shows, a stroke paints only its box, and the frame stays whole", async () => {
+  const picture = (page) =>
+    page.evaluate(() => {
+      const c = document.getElementById("c");
+      return Array.from(c.getContext("2d").getImageData(0, 0, c.width, c.height).data).join();
+    });
+  for (const msg of [{ t: "debug" }, null]) {
+    const opened = await openPaused();
+    const { page } = opened;
+    if (msg) await apply(page, msg);
+    else await setDraw(page, { on: true });
+    await page.clock.runFor(20);
+    const frameOnly = await picture(page);
+    await recordClears(page);
+    // Across the top left corner of the 800 × 600 view, over the frame.
+    await apply(
+      page,
+      thickStroke("a", [
+        [0.02, 0.02],
+        [0.3, 0.02],
+      ]),
+      { t: "e", id: "a" },
+    );
+    await page.clock.runFor(20);
+    await apply(page, { t: "clear" });
+    await page.clock.runFor(20);
+    const paints = await page.evaluate(() => window.__paints);
+    const afterClear = await picture(page);
+    await closeClean(opened);
+    const what = msg ? "diagnostic frame" : "drawing frame";
+    assert.ok(
+      paints.length > 0 && within(paints, 0, 0, 320, 80),
+      `${what}: ${JSON.stringify(paints)}`,
+    );
+    assert.ok(afterClear === frameOnly, `${what}: the frame after the clear differs`);
+  }
 });
 
 test("live cursors: drawn at their tip, removed on leave, faded after 3000 ms idle", async () => {
