@@ -13,8 +13,11 @@ import {
   program,
   run,
   screenShared,
+  screenSize,
   shareScreen,
+  shownOverlay,
   start,
+  strokeLands,
   waitFor,
   windowTitled,
 } from "./harness.mjs";
@@ -65,6 +68,8 @@ test("remote strokes appear in their place and colour, then fade away", async (t
   );
   // Well above the line the screen is as it was.
   assert.ok(near(pixel(Math.round(width / 2), Math.round(height * (y - 0.1))), before, 8));
+  // The scripts went through the web process's extension, which the build puts in place.
+  assert.doesNotMatch(host.log(), /page scripts:/);
   host.send({ t: "e", id: "r1" });
   // The drawing holds 2 s after the last activity, then fades over 1.5 s.
   await waitFor(() => onLine.every(([px, py]) => near(pixel(px, py), before, 8)), "the fade");
@@ -84,4 +89,28 @@ test("a program whose web engine module is missing reports the share as failed a
   assert.equal(host.child.exitCode, null, "the host still runs");
   host.send({ t: "stop" });
   assert.deepEqual(await host.exited, { code: 0, signal: null });
+});
+
+test("without the web process's extension the pages still run their scripts, and the log says so", async (t) => {
+  // The program and its web engine module in a folder of their own, without the extension's.
+  const folder = mkdtempSync(path.join(tmpdir(), "zeb-no-extension-"));
+  const copy = path.join(folder, "zeb-overlay");
+  copyFileSync(program, copy);
+  copyFileSync(
+    path.join(path.dirname(program), "zeb-overlay-web.so"),
+    path.join(folder, "zeb-overlay-web.so"),
+  );
+  const host = start(undefined, {}, { executable: copy });
+  t.after(() => host.stop());
+  await host.waitForFrame((f) => f.t === "hello", "the hello frame");
+
+  const status = await shareScreen(host);
+  assert.equal(status.ok, true, status.info);
+  await shownOverlay();
+  const { width, height } = screenSize();
+  await strokeLands(host, "n1", { x: 0, y: 0, width, height }, 0.4);
+  await host.waitForLog(
+    /page scripts: \S+\/web-extensions\/zeb-overlay-page\.so is missing; the engine evaluates them/,
+    "the log line of the missing extension",
+  );
 });

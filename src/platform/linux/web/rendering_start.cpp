@@ -16,10 +16,6 @@ std::optional<std::string> environment(const char* name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void log_line(const std::string& line) {
-    if (web_state().config.log) web_state().config.log(line);
-}
-
 // Set before the web process starts, which inherits it. The pages' scripts do little per frame
 // (the canvas does the drawing), and the compilers' code and data cost the web process about
 // 8 MiB: in software the scripts are interpreted. Composited on a software GL, the pages are

@@ -18,6 +18,10 @@ WebKitSettings* page_settings(bool developer_tools) {
 
 }  // namespace
 
+void log_line(const std::string& line) {
+    if (web_state().config.log) web_state().config.log(line);
+}
+
 WebState& web_state() {
     // Never destroyed: views may outlive static destruction at exit.
     static auto* instance = new WebState;
@@ -35,6 +39,7 @@ void start_engine(const ShellConfig& config, const EngineHost& host) {
     // The pages are few and local: no memory cache worth keeping.
     webkit_web_context_set_cache_model(s.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(s.context);
+    start_page_scripts();
     s.settings = page_settings(config.developer_tools);
     std::optional<std::string> check_why = start_rendering(host);
 

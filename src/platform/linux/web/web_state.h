@@ -22,9 +22,13 @@ struct WebState {
     bool software = false;
     // The shell's remaking of its views, for when software painting is given up.
     void (*remake_views)() = nullptr;
+    // The web process runs the program's scripts through its extension (script_runs.cpp).
+    bool page_scripts = false;
 };
 
 WebState& web_state();
+// Writes one line to the program's log.
+void log_line(const std::string& line);
 
 // Makes the context, the settings and the process anchor, which starts the web process, and
 // chooses how the views render.
@@ -33,6 +37,9 @@ void start_engine(const ShellConfig& config, const EngineHost& host);
 // (web_rendering.h). In software it returns why, for check_rendering; otherwise it logs the
 // choice.
 std::optional<std::string> start_rendering(const EngineHost& host);
+// Has the web process load the extension that runs the program's scripts, where it is
+// installed; before the web process starts.
+void start_page_scripts();
 // Checks software painting in the background, in the web process of the process anchor, and
 // logs the outcome; the views composite from then on if it fails.
 void check_rendering(const std::string& why);

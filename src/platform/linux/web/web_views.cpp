@@ -1,5 +1,5 @@
-// The views that show the pages: made with the window's scripts and command channel, given their
-// page, and handed scripts to run.
+// The views that show the pages: made with the window's scripts and command channel, and given
+// their page.
 
 #include "platform/linux/web/web_state.h"
 
@@ -22,15 +22,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
     auto* events = static_cast<ViewEvents*>(data);
     if (events->on_process_ended) events->on_process_ended(GTK_WIDGET(view));
-}
-
-void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) g_error_free(error);
-    reinterpret_cast<void (*)()>(data)();
 }
 
 // While its window is not active, the engine throws a software-painted view's picture away every
@@ -93,12 +84,6 @@ GtkWidget* new_view(const WebViewSetup& setup) {
 void load_page(GtkWidget* view, const std::string& page) {
     std::string uri = std::string(kPageOrigin) + page;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
-}
-
-void run_script(GtkWidget* view, const std::string& script, void (*done)()) {
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, on_script_done, reinterpret_cast<gpointer>(done));
 }
 
 }  // namespace zeb::gtk
