@@ -2,18 +2,19 @@
 // (ZEB_GPU=off, the default without a GPU) and with the engine's accelerated compositing
 // (ZEB_GPU=on), beside the floor of the same display stack (a plain GTK/cairo window,
 // bench/floor_window), in one run on the current X display:
-//   - a stroke frame written -> its pixels on the screen (median, p99);
+//   - a stroke frame written -> its pixels on the screen (median, p99), and the same while the
+//     presenter's drawing mode is on (the toggle shortcut pressed, as a user does);
 //   - "p" frames streamed at 200/s and then at 400/s, 10 s each -> the frame that reaches a probe
 //     point -> its pixel (median, and the lag in the first 3 s against the last 3 s);
 //   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
 //   - start -> hello frame (median);
 //   - CPU ticks of the process tree in 10 s before any share, and with the empty overlay shown:
-//     in the 10 s from 9.5 s after the last frame, which hold the engine's one-off clean-up after
-//     activity (it lets its script context go 10 s after its last use), and in the 10 s after.
+//     in the 10 s from 9.5 s after the last frame, which would hold a clean-up 10 s after the
+//     last activity, and in the 10 s after.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
 // Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs; ZEB_OVERLAY_BEFORE
 // names another build of the program, measured in both renderings beside this one.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import {
@@ -169,20 +170,31 @@ async function idleTicks(run) {
   return cpuTicks(processTree(run.child.pid)) - before;
 }
 
-// Whole strokes, each in one "s" frame, on rows of their own; PSS is read after the 20th.
-async function strokeLatency(run, watcher, W, H, onTwentieth) {
+// Whole strokes, each in one "s" frame, on rows of their own; onTwentieth runs after the 20th.
+async function strokeLatency(run, watcher, W, H, prefix, onTwentieth = async () => {}) {
   const times = [];
   for (let n = 0; n < STROKES; n++) {
     const y = 0.08 + (0.84 * n) / STROKES;
     const { seen } = await watcher.arm(W * 0.5, H * y, 3000);
     const t0 = now();
-    run.send(rowStroke(`b${n}`, y));
-    run.send({ t: "e", id: `b${n}` });
+    run.send(rowStroke(`${prefix}${n}`, y));
+    run.send({ t: "e", id: `${prefix}${n}` });
     const at = await seen;
     if (at !== null) times.push(at - t0);
     if (n === 19) await onTwentieth();
     await sleep(150);
   }
+  return times;
+}
+
+// The same strokes on an empty screen while the presenter's drawing mode is on: the toggle
+// shortcut, pressed before and after.
+async function drawingStrokeLatency(run, watcher, W, H) {
+  run.send({ t: "clear" });
+  execFileSync("xdotool", ["key", "ctrl+alt+d"]);
+  await sleep(1500);
+  const times = await strokeLatency(run, watcher, W, H, "d");
+  execFileSync("xdotool", ["key", "ctrl+alt+d"]);
   return times;
 }
 
@@ -219,7 +231,7 @@ async function streamLatency(run, watcher, W, H, rate) {
   return { lags: lags.sort((a, b) => a.row - b.row), seconds };
 }
 
-async function measure(name, program, env, W, H) {
+async function measure(name, program, env, W, H, drawable) {
   const result = { name };
   const run = launch(program, env);
   await run.frame("hello");
@@ -232,9 +244,10 @@ async function measure(name, program, env, W, H) {
   await run.frame("status");
   await sleep(3000);
   const watcher = pixelWatcher();
-  result.stroke = await strokeLatency(run, watcher, W, H, async () => {
+  result.stroke = await strokeLatency(run, watcher, W, H, "b", async () => {
     result.pss = pssMiB(processTree(run.child.pid));
   });
+  result.drawingStroke = drawable ? await drawingStrokeLatency(run, watcher, W, H) : [];
   // Rows of the stream must start on an empty screen: the drawing fades after 3.5 s, and the
   // floor, which keeps its strokes, is cleared.
   run.send({ t: "clear" });
@@ -276,12 +289,14 @@ const [W, H] = screenSize();
 const helloTimes = await startToHello();
 const results = [];
 for (const [n, [name, program, env]] of programs.entries()) {
-  results.push({ ...(await measure(name, program, env, W, H)), hello: helloTimes[n] });
+  const drawable = n < programs.length - 1;
+  results.push({ ...(await measure(name, program, env, W, H, drawable)), hello: helloTimes[n] });
 }
 const floor = results[results.length - 1];
 const figures = results.map((r) => ({
   strokeMedian: median(r.stroke),
   strokeP99: percentile(r.stroke, 99),
+  drawingStrokeMedian: median(r.drawingStroke),
   stream: streamFigures(r.stream),
   fastStream: streamFigures(r.fastStream),
   pss: r.pss.total,
@@ -302,6 +317,9 @@ console.log(
 );
 console.log(
   `| stroke frame → pixel, p99 of ${STROKES} | ${cells((g) => g.strokeP99, f.strokeP99)} | ${fmt(f.strokeP99)} |`,
+);
+console.log(
+  `| the same while drawing is on, median (the plain window has no drawing mode) | ${cells((g) => g.drawingStrokeMedian, f.strokeMedian)} | — |`,
 );
 console.log(
   `| \`p\` frames at 200/s: frame reaching the probe → pixel, median | ${cells((g) => g.stream.median, f.stream.median)} | ${fmt(f.stream.median)} |`,
@@ -336,7 +354,8 @@ const streamNote = (stream, rate) =>
   `${stream.seconds.toFixed(1)} s, lags ${stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms`;
 for (const r of results) {
   console.log(
-    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}; ${streamNote(r.stream, 200)}; ` +
+    `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}, while drawing ` +
+      `${r.drawingStroke.length}/${STROKES}; ${streamNote(r.stream, 200)}; ` +
       `${streamNote(r.fastStream, 400)}; ` +
       `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; PSS before the share ` +
       `${fmt(r.pssBeforeShare.total, " MiB")} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, " MiB")} (${r.pss.parts})`,
