@@ -25,21 +25,11 @@ std::string page_scripts_folder() {
 
 // Either way the callback comes once the page has run the script, and nothing of its result is
 // kept.
-void on_reply(GObject* view, GAsyncResult* result, gpointer done) {
+template <typename Result, Result* (*finish)(WebKitWebView*, GAsyncResult*, GError**)>
+void on_ran(GObject* view, GAsyncResult* result, gpointer done) {
     GError* error = nullptr;
-    WebKitUserMessage* reply =
-        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (reply != nullptr) g_object_unref(reply);
-    if (error != nullptr) g_error_free(error);
-    reinterpret_cast<void (*)()>(done)();
-}
-
-void on_evaluated(GObject* view, GAsyncResult* result, gpointer done) {
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) g_error_free(error);
+    if (Result* value = finish(WEBKIT_WEB_VIEW(view), result, &error)) g_object_unref(value);
+    g_clear_error(&error);
     reinterpret_cast<void (*)()>(done)();
 }
 
@@ -61,13 +51,16 @@ void run_script(GtkWidget* view, const std::string& script, void (*done)()) {
     if (web_state().page_scripts) {
         WebKitUserMessage* message =
             webkit_user_message_new(kRunScriptMessage, g_variant_new_string(script.c_str()));
-        webkit_web_view_send_message_to_page(WEBKIT_WEB_VIEW(view), message, nullptr, on_reply,
-                                             reinterpret_cast<gpointer>(done));
+        webkit_web_view_send_message_to_page(
+            WEBKIT_WEB_VIEW(view), message, nullptr,
+            on_ran<WebKitUserMessage, webkit_web_view_send_message_to_page_finish>,
+            reinterpret_cast<gpointer>(done));
         return;
     }
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, on_evaluated, reinterpret_cast<gpointer>(done));
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        nullptr, on_ran<JSCValue, webkit_web_view_evaluate_javascript_finish>,
+        reinterpret_cast<gpointer>(done));
 }
 
 }  // namespace zeb::gtk
