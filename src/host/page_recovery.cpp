@@ -29,7 +29,7 @@ void remember_key_labels(const HostState& state, const nlohmann::json& labels) {
 
 std::function<void(const std::string& label)> toolbar_page_load_handler(const HostState& state) {
     return [state](const std::string& label) {
-        if (!page_came_back(state, label)) return;
+        page_came_back(state, label);
         DrawState draw;
         {
             std::lock_guard lock(state.draw->mutex);

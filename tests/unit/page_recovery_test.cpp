@@ -55,16 +55,17 @@ TEST_F(PageRecoveryTest, AnOverlayThatLostItsPageQueuesUntilBackThenGetsItsState
               std::vector<std::string>{R"(eval overlay window.zebApply({"t":"clear"}))"});
 }
 
-TEST_F(PageRecoveryTest, AToolbarThatLostItsPageGetsItsStateAndTheLastLabelsBack) {
+// Every load, lost or not: labels sent before the page was there reach it too.
+TEST_F(PageRecoveryTest, AToolbarGetsItsStateAndTheLastLabelsOnEveryLoad) {
+    const std::vector<std::string> restored{
+        std::string("eval toolbar window.zebState && window.zebState(") + kDrawing + ")",
+        R"(eval toolbar window.zebKeys && window.zebKeys({"stop":"Q"}))"};
     fake::lose_page("toolbar");
     fake::finish_load("toolbar");
-    EXPECT_EQ(calls_with("eval toolbar"),
-              (std::vector<std::string>{
-                  std::string("eval toolbar window.zebState && window.zebState(") + kDrawing + ")",
-                  R"(eval toolbar window.zebKeys && window.zebKeys({"stop":"Q"}))"}));
+    EXPECT_EQ(calls_with("eval toolbar"), restored);
     fake::clear_calls();
     fake::finish_load("toolbar");
-    EXPECT_TRUE(calls_with("eval toolbar").empty());
+    EXPECT_EQ(calls_with("eval toolbar"), restored);
     EXPECT_TRUE(calls_with("eval overlay").empty()) << "the overlay's page was never lost";
 }
 

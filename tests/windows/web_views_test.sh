@@ -86,14 +86,20 @@ toolbar=ZEB_Toolbar@1
 
 # A monitor share: both views are made, each gets the bridge before its page, shows with the
 # visibility sequence after its window is shown, and the overlay runs the messages in order.
+# The key labels come right after the share, before the toolbar's page is there.
 start_host share
 send "$monitor_share"
+send '{"t":"config","labels":{"pen":"P"}}'
 wait_for "$run/calls" "^$overlay document https://zeb.example/index.html with 2 "
 wait_for "$run/calls" "^$toolbar document https://zeb.example/toolbar.html with 2 "
+wait_for "$run/calls" "^$toolbar ExecuteScript window.zebKeys && window.zebKeys\(\{\"pen\":\"P\"\}\)"
 for n in 1 2 3; do send "{\"t\":\"u\",\"id\":\"s$n\"}"; done
 wait_for "$run/calls" "^$overlay ExecuteScript window.zebApply\(\{\"id\":\"s3\""
 send "$tab_share"
 wait_for "$run/calls" "^$overlay put_IsVisible 0"
+# The overlay's page is loaded again while its window is hidden.
+touch "$run/inbox/Quorvel_Overlay.renderer"
+wait_for "$run/calls" "^$overlay document https://zeb.example/index.html" 2
 send "$monitor_share"
 page_posts Quorvel_Overlay '{"id":7,"command":"cmd_stroke","args":"{\"msg\":{\"t\":\"s\",\"id\":\"back\"}}"}'
 wait_for "$run/calls" "^$overlay PostWebMessageAsJson \{\"id\":7,\"ok\":true"
@@ -104,8 +110,8 @@ for view in "$overlay" "$toolbar"; do
   grep -q "^environment 1 controller for ${view%@1} 0x00000000$" "$run/calls" &&
     pass "$view: controller made" || fail "$view: no controller"
   # The bridge and the page's own script are added before the page is asked for.
-  order="$(calls_of "$view" | grep -E '^(AddScriptToExecuteOnDocumentCreated|Navigate|served)' |
-    cut -d' ' -f1 | paste -sd' ')"
+  order="$(calls_of "$view" | grep -E '^(AddScriptToExecuteOnDocumentCreated|Navigate|served [^ ]*\.html )' |
+    cut -d" " -f1 | awk '!done { print } /^served/ { done = 1 }' | paste -sd" ")"
   [ "$order" = "AddScriptToExecuteOnDocumentCreated AddScriptToExecuteOnDocumentCreated Navigate served" ] &&
     pass "$view: bridge before navigation" || fail "$view: order '$order'"
   calls_of "$view" |
@@ -113,7 +119,36 @@ for view in "$overlay" "$toolbar"; do
     pass "$view: the bridge script" || fail "$view: bridge script"
   calls_of "$view" | grep -q "^served https://zeb.example/$page 200 text/html" &&
     pass "$view: page served by the program" || fail "$view: page not served"
+  # Its scripts too, each with its type, and nothing passed on to the network.
+  if calls_of "$view" | grep -q "^served https://zeb.example/draw.js 200 text/javascript" &&
+    ! calls_of "$view" | grep -qE "^(refused|request passed to the network)"; then
+    pass "$view: the page's scripts served by the program"
+  else
+    fail "$view: scripts '$(calls_of "$view" | grep -E '^(served|refused|request)' | paste -sd'|')'"
+  fi
+  # A script sent before the page has loaded runs in about:blank, or before the page's own.
+  lost="$(calls_of "$view" | grep '^script lost' || true)"
+  [ -z "$lost" ] && pass "$view: no script sent before its page had loaded" ||
+    fail "$view: scripts lost: ${lost:0:200}"
+  # Transparent from the first frame: the colour is given at creation.
+  if calls_of "$view" | grep -q '^created transparent' && ! calls_of "$view" | grep -q '^white until'; then
+    pass "$view: made transparent"
+  else
+    fail "$view: made $(calls_of "$view" | sed -n 's/^created //p' | head -1)"
+  fi
+  settings="$(calls_of "$view" | { grep -E '^Settings\.(AreBrowserAcceleratorKeysEnabled|IsPinchZoomEnabled|IsSwipeNavigationEnabled) 0$' || true; } | sort -u | wc -l)"
+  [ "$settings" = 3 ] && pass "$view: browser keys, pinch zoom and swipes off" ||
+    fail "$view: $settings of the browser keys, pinch zoom and swipes off"
 done
+# A page loaded while its window was hidden is repainted after the window shows.
+loaded_hidden="$(calls_of "$overlay" | grep -c '^hidden start: loaded while hidden' || true)"
+repainted="$(calls_of "$overlay" | grep -c '^hidden start: repainted' || true)"
+[ "$loaded_hidden" -gt 0 ] && [ "$repainted" = "$loaded_hidden" ] &&
+  pass "overlay: repainted after a load while hidden" ||
+  fail "overlay: loaded hidden $loaded_hidden times, repainted $repainted"
+[ "$(grep -c 'inside a handler' "$run/calls" || true)" = 0 ] &&
+  pass "no call the runtime refuses inside a handler" ||
+  fail "inside a handler: $(grep 'inside a handler' "$run/calls" | head -3 | paste -sd'|')"
 # Made while its window is hidden, the view is not visible; each show makes it visible, fits it
 # and tells it where its window is; a hide makes it invisible, and the next show visible again.
 visibility="$(calls_of "$overlay" | grep -E '^(put_IsVisible|put_Bounds|NotifyParent)' |
@@ -161,6 +196,22 @@ order="$(calls_of "$overlay" | sed -n 's/^ExecuteScript window.zebApply({"id":"f
 [ "$order" = "$(seq -s' ' "$flood")" ] && pass "slow page: the whole flood arrives in order" ||
   fail "slow page: order '${order:0:80}…'"
 
+# A renderer that ends takes the completions of the scripts it had not run with it: the flood
+# held back by them goes on in the page loaded again, and nothing is sent before that page.
+start_host lost ZEB_STANDIN_SCRIPTS=held
+send "$monitor_share"
+wait_for "$run/calls" "^$overlay document https://zeb.example/index.html with 2 "
+for n in $(seq "$flood"); do send "{\"t\":\"u\",\"id\":\"f$n\"}"; done
+wait_for "$run/calls" " ExecuteScript " 256
+touch "$run/inbox/Quorvel_Overlay.renderer"
+wait_for "$run/calls" "^$overlay document https://zeb.example/index.html" 2
+send '{"t":"u","id":"after"}'
+wait_for "$run/calls" "^$overlay ExecuteScript window.zebApply\(\{\"id\":\"after\""
+stop_host
+lost="$(calls_of "$overlay" | grep -c '^script lost' || true)"
+[ "$lost" = 0 ] && pass "renderer exit: the held-back flood goes on in the page loaded again" ||
+  fail "renderer exit: $lost scripts sent before the page was back"
+
 # Each failure step: the share reports it, and the window is not kept, so the next share tries
 # again and fails the same way.
 while read -r step info; do
@@ -177,6 +228,22 @@ STEPS
 grep -c "CreateCoreWebView2Controller Quorvel_Overlay" "$run/calls" | grep -qx 2 &&
   pass "controller failure: the overlay is made again by the next share" ||
   fail "controller failure: controllers $(grep -c CreateCoreWebView2Controller "$run/calls")"
+
+# One failed start does not leave the program without web views: the next share starts again.
+start_host fail-once ZEB_STANDIN_FAIL=environment-once
+send "$monitor_share"
+wait_for "$run/out" "nelze vytvořit okno: the web view runtime did not start"
+send "$monitor_share"
+wait_for "$run/calls" "^$overlay document https://zeb.example/index.html"
+stop_host
+pass "a failed start: the next share has its views"
+
+# Without the runtime the loader fails at once, and the share says so.
+start_host missing ZEB_STANDIN_FAIL=missing
+send "$monitor_share"
+wait_for "$run/out" "nelze vytvořit okno: the WebView2 runtime is not installed"
+stop_host
+pass "without the runtime: the share says it is not installed"
 
 # The status window of a registration run cannot get its view either: the run fails and says why.
 set +e
@@ -203,7 +270,8 @@ wait_for "$run/calls" "^Quorvel_Overlay@1 ExecuteScript window.zebApply\(\{\"id\
 stop_host
 pass "renderer exit: page reloaded, messages run after it"
 
-start_host browser ZEB_STANDIN_FAIL=browser
+# The folder stays in use for the first views asked for after the exit: they are asked for again.
+start_host browser ZEB_STANDIN_FAIL=browser ZEB_STANDIN_BUSY=2
 send "$monitor_share"
 wait_for "$run/calls" "^environment 1 browser process exits"
 wait_for "$run/calls" "^Quorvel_Overlay@2 document https://zeb.example/index.html"
@@ -212,6 +280,38 @@ send '{"t":"u","id":"after"}'
 wait_for "$run/calls" "^Quorvel_Overlay@2 ExecuteScript window.zebApply\(\{\"id\":\"after\""
 stop_host
 pass "browser exit: new environment, views made again, next message run in the new view"
+made="$({ grep -n 'CreateCoreWebView2EnvironmentWithOptions' "$run/calls" || true; } | sed -n 2p | cut -d: -f1)"
+exited="$({ grep -n '^environment 1 BrowserProcessExited' "$run/calls" || true; } | cut -d: -f1)"
+if [ -n "$made" ] && [ -n "$exited" ] && [ "$made" -gt "$exited" ] &&
+  ! grep -q 'inside a handler' "$run/calls" && grep -q '0x800700AA' "$run/calls"; then
+  pass "browser exit: restarted after BrowserProcessExited, outside the handler, past a busy folder"
+else
+  fail "browser exit: new environment at line ${made:-none}, exit at ${exited:-none}; $(grep 'inside a handler' "$run/calls" | head -2 | paste -sd'|')"
+fi
+
+# The focus stays with the meeting: a click on the toolbar's page, and drawing on the overlay's,
+# land in the page's own window, which activates its window unless that refuses activation.
+start_host focus
+send "$monitor_share"
+wait_for "$run/calls" "^$toolbar document https://zeb.example/toolbar.html"
+page_posts ZEB_Toolbar '{"id":3,"command":"cmd_set_draw","args":"{\"state\":{\"on\":true,\"tool\":\"pen\",\"color\":\"#ff3b30\",\"headAtStart\":true,\"hlSize\":0.05}}"}'
+wait_for "$run/calls" "^$toolbar PostWebMessageAsJson \{\"id\":3,\"ok\":true"
+# The centre of a view's page window, as the stand-in last placed it.
+centre() {
+  calls_of "$1" | sed -n 's/^page window at \(-*[0-9]*\),\(-*[0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' |
+    tail -1 | awk '{ print int($1 + $3 / 2), int($2 + $4 / 2) }'
+}
+read -r x y <<<"$(centre "$toolbar")"
+xdotool mousemove "$x" "$y" click 1
+wait_for "$run/calls" "^ZEB_Toolbar page pressed"
+xdotool mousemove 300 300 mousedown 1 mousemove 360 340 mouseup 1
+wait_for "$run/calls" "^Quorvel_Overlay page pressed"
+stop_host
+for name in ZEB_Toolbar Quorvel_Overlay; do
+  pressed="$(sed -n "s/^$name page pressed; //p" "$run/calls" | sed -n 1p)"
+  [ "$pressed" = "active no, focus in page no" ] && pass "$name: a click leaves the focus where it was" ||
+    fail "$name: a click left it '$pressed'"
+done
 
 # Capture exclusion and the layered attributes, through Wine's relay trace of the program's
 # calls: Wine reads a display affinity back as 0, so the calls themselves are what is checked.

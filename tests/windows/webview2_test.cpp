@@ -196,6 +196,21 @@ TEST(WebView2Scripts, ScriptsBeforeTheViewWaitAndRunFirstInOrder) {
     EXPECT_TRUE(queue.waiting.empty());
 }
 
+// A navigation or a renderer exit takes the page away: scripts wait for the next one, in order.
+TEST(WebView2Scripts, ScriptsWaitAgainWhileThePageIsAway) {
+    webview2::ScriptQueue queue;
+    std::vector<std::string> ran;
+    auto run = [&](const std::string& s) { record_into(ran, s); };
+    webview2::release_scripts(queue, run);
+    webview2::queue_script(queue, "a", run);
+    webview2::hold_scripts(queue);
+    webview2::queue_script(queue, "b", run);
+    webview2::queue_script(queue, "c", run);
+    EXPECT_EQ(ran, std::vector<std::string>{"a"});
+    webview2::release_scripts(queue, run);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 // Two threads hand scripts over through the loop while the view arrives in the middle: each
 // thread's scripts run in its own order, all on the loop thread.
 TEST(WebView2Scripts, ScriptsFromOtherThreadsKeepTheirOrderAcrossTheViewsArrival) {
@@ -378,10 +393,9 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     EXPECT_TRUE(style & WS_POPUP);
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_FALSE(style & WS_THICKFRAME);
-    // Not focused by its answer to clicks instead: the style can leave the whole screen
-    // swallowing clicks once a web view's capture is stuck.
+    // Not focused: the page's own window, which answers its clicks, reads the style.
     EXPECT_EQ(ex_style & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE),
-              DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
+              DWORD(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE));
     EXPECT_FALSE(IsWindowVisible(floating));
     RECT client{};
     GetClientRect(floating, &client);

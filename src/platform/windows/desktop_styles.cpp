@@ -12,8 +12,7 @@ namespace zeb::win32 {
 
 namespace {
 
-// Without the no-activate style: a web view's stuck mouse capture in a window with it leaves the
-// whole screen swallowing clicks. Our windows that are not focused refuse activation themselves.
+// The no-activate style of a window that is not focused is kept as it was made.
 constexpr LONG_PTR kFloatingStyles = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
 void log(const std::string& line) {

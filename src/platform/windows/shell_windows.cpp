@@ -124,8 +124,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 if (IsWindowVisible(hwnd)) keep_out_of_capture(*w);
                 break;
             case WM_MOUSEACTIVATE:
-                // Rather than the no-activate style: with it, a web view's stuck mouse capture
-                // leaves the whole screen swallowing clicks.
+                // Clicks on the window's own area; the page's window (Chromium's, in another
+                // process) answers its own from the no-activate style.
                 if (!w->options.focused) return MA_NOACTIVATE;
                 break;
             case WM_ERASEBKGND: {
@@ -172,6 +172,9 @@ DWORD window_style(const WindowOptions& o) {
 DWORD window_ex_style(const WindowOptions& o) {
     DWORD style = 0;
     if (o.always_on_top) style |= WS_EX_TOPMOST;
+    // A click on the page lands in Chromium's own child window, which activates its top-level
+    // window unless that refuses activation with this style.
+    if (!o.focused) style |= WS_EX_NOACTIVATE;
     if (o.skip_taskbar) style |= WS_EX_TOOLWINDOW;
     // Transparent windows are layered: some systems capture a window that is not, in spite of
     // its exclusion, and show it black after a hide.

@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -50,17 +51,30 @@ using ScriptRun = Callback<ICoreWebView2ExecuteScriptCompletedHandler,
 using ProcessFailed =
     Callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
              ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+using BrowserExited =
+    Callback<ICoreWebView2BrowserProcessExitedEventHandler,
+             IID_ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+             ICoreWebView2BrowserProcessExitedEventArgs*>;
 
 using CreateEnvironment =
     HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
-// The one environment of the process, and the windows waiting for it.
+// A user-data folder still held by a browser process that is going.
+const HRESULT kFolderBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
+// How often, and after how long, a view is asked for again while the folder is held.
+constexpr int kBusyRetries = 6;
+constexpr UINT kFirstBusyWaitMs = 100;
+
+// The one environment of the process, and the windows waiting for it. A failed start is not
+// kept: the next window tries again.
 struct Environment {
     ICoreWebView2Environment* environment = nullptr;
     bool starting = false;
-    Failure failed;
+    // A browser process has ended and its BrowserProcessExited has not come yet.
+    bool restarting = false;
     std::vector<std::string> waiting;  // labels
+    std::vector<std::string> lost;     // labels whose views went with the browser process
 };
 
 Environment& environment() {
@@ -109,6 +123,21 @@ std::string take_text(LPWSTR text) {
     return result;
 }
 
+// Runs the task on the loop thread after the delay, from the loop's own messages: never inside
+// the caller, even on the loop thread (as a runtime handler is).
+void after(UINT delay_ms, std::function<void()> task) {
+    static auto* timers = new std::map<UINT_PTR, std::function<void()>>;
+    UINT_PTR id = SetTimer(nullptr, 0, delay_ms, [](HWND, UINT, UINT_PTR fired, DWORD) {
+        KillTimer(nullptr, fired);
+        auto it = timers->find(fired);
+        if (it == timers->end()) return;
+        auto run = std::move(it->second);
+        timers->erase(it);
+        run();
+    });
+    if (id) (*timers)[id] = std::move(task);
+}
+
 // A script stays outstanding until its page has run it, so a page that runs scripts more slowly
 // than they come holds the producer back (shell_wait_for_room) instead of piling them up.
 void execute(ICoreWebView2* view, const std::shared_ptr<int>& running, const std::string& script) {
@@ -128,12 +157,23 @@ void execute(ICoreWebView2* view, const std::shared_ptr<int>& running, const std
     if (FAILED(result)) done();
 }
 
-// The view has gone: what it has not reported run will never count again.
+// The view or its page has gone: what it has not reported run will never count again, and a
+// completion that still comes finds its old count at zero.
 void forget_running(WebView& web) {
     for (; *web.running > 0; --*web.running) loop::end_outstanding();
+    web.running = std::make_shared<int>(0);
 }
 
-HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+void run_scripts(WebView& web) {
+    release_scripts(web.scripts, [view = web.view, running = web.running](const std::string& s) {
+        execute(view, running, s);
+    });
+}
+
+// Answered by the view's own environment, so a request is never passed on to the network, even
+// while another environment starts.
+HRESULT answer_request(ICoreWebView2Environment* environment,
+                       ICoreWebView2WebResourceRequestedEventArgs* args) {
     ICoreWebView2WebResourceRequest* request = nullptr;
     if (FAILED(args->get_Request(&request))) return S_OK;
     LPWSTR uri = nullptr;
@@ -145,9 +185,9 @@ HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
     IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                       static_cast<UINT>(answer.body.size()));
     ICoreWebView2WebResourceResponse* response = nullptr;
-    if (environment().environment && SUCCEEDED(environment().environment->CreateWebResourceResponse(
-                                         body, answer.status, wide(answer.reason).c_str(),
-                                         wide(answer.headers).c_str(), &response))) {
+    if (SUCCEEDED(
+            environment->CreateWebResourceResponse(body, answer.status, wide(answer.reason).c_str(),
+                                                   wide(answer.headers).c_str(), &response))) {
         args->put_Response(response);
         response->Release();
     }
@@ -155,10 +195,16 @@ HRESULT answer_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
     return S_OK;
 }
 
-HRESULT filter_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
+// A navigation that goes ahead replaces the page: scripts wait for the new one.
+HRESULT filter_navigation(const std::string& label,
+                          ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
-    if (!inside_embedded_pages(take_text(uri))) args->put_Cancel(TRUE);
+    if (!inside_embedded_pages(take_text(uri))) {
+        args->put_Cancel(TRUE);
+        return S_OK;
+    }
+    if (ShellWindow* w = find_window(label)) hold_scripts(w->web.scripts);
     return S_OK;
 }
 
@@ -174,20 +220,27 @@ HRESULT run_message(const std::string& label, ICoreWebView2* view,
     return S_OK;
 }
 
-// A page-load notification for each completed load of the page.
+// The page has loaded, and its own scripts have run: the scripts that waited run now, then the
+// page-load notification for each completed load of the page.
 HRESULT report_load(const std::string& label, ICoreWebView2NavigationCompletedEventArgs* args) {
     BOOL success = FALSE;
     args->get_IsSuccess(&success);
     ShellWindow* w = find_window(label);
-    if (success && w && w->options.on_page_loaded) w->options.on_page_loaded(label);
+    if (!w) return S_OK;
+    w->web.loaded_hidden = !IsWindowVisible(w->hwnd);
+    run_scripts(w->web);
+    if (success && w->options.on_page_loaded) w->options.on_page_loaded(label);
     return S_OK;
 }
 
 void restart_environment();
+void start_again();
 
 // A page whose renderer ended is reported lost and loaded again; its load is reported as any
-// other. When the browser process ended, every controller of the environment is dead and no new
-// one can be made in it: all pages are lost, and a new environment makes their views again.
+// other, and what it had not run is forgotten. When the browser process ended, every controller
+// of the environment is dead and no new one can be made in it: all pages are lost, and a new
+// environment makes their views again. That is done after the handler has returned, as the
+// runtime takes no re-entrant calls and frees the user-data folder only after its handlers.
 HRESULT recover(const std::string& label, ICoreWebView2* view,
                 ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
@@ -195,49 +248,73 @@ HRESULT recover(const std::string& label, ICoreWebView2* view,
     ShellWindow* w = find_window(label);
     if (!w || w->web.view != view) return S_OK;
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-        restart_environment();
+        if (!environment().restarting) {
+            environment().restarting = true;
+            after(0, restart_environment);
+        }
         return S_OK;
     }
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+    hold_scripts(w->web.scripts);
+    forget_running(w->web);
     if (w->options.on_page_lost) w->options.on_page_lost(label);
     view->Reload();
     return S_OK;
 }
 
+template <class Interface>
+Interface* query(IUnknown* object, const IID& iid) {
+    Interface* found = nullptr;
+    object->QueryInterface(iid, reinterpret_cast<void**>(&found));
+    return found;
+}
+
+// Keys and gestures of a browser have no place in our pages: reload (F5, Ctrl+R), print, find,
+// swipes back and forward, and pinch zoom.
 void configure(ICoreWebView2Controller* controller, ICoreWebView2* view,
                const WindowOptions& options) {
     if (options.transparent) {
-        ICoreWebView2Controller2* controller2 = nullptr;
-        if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
-                                                 reinterpret_cast<void**>(&controller2)))) {
+        if (auto* controller2 =
+                query<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2)) {
             controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{0, 0, 0, 0});
             controller2->Release();
         }
     }
     ICoreWebView2Settings* settings = nullptr;
-    if (SUCCEEDED(view->get_Settings(&settings))) {
-        settings->put_AreDefaultContextMenusEnabled(FALSE);
-        settings->put_AreDevToolsEnabled(win32::shell().config.developer_tools);
-        settings->put_IsStatusBarEnabled(FALSE);
-        settings->put_IsZoomControlEnabled(FALSE);
-        settings->Release();
+    if (FAILED(view->get_Settings(&settings))) return;
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_AreDevToolsEnabled(win32::shell().config.developer_tools);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+    if (auto* keys = query<ICoreWebView2Settings3>(settings, IID_ICoreWebView2Settings3)) {
+        keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+        keys->Release();
     }
+    if (auto* pinch = query<ICoreWebView2Settings5>(settings, IID_ICoreWebView2Settings5)) {
+        pinch->put_IsPinchZoomEnabled(FALSE);
+        pinch->Release();
+    }
+    if (auto* swipe = query<ICoreWebView2Settings6>(settings, IID_ICoreWebView2Settings6)) {
+        swipe->put_IsSwipeNavigationEnabled(FALSE);
+        swipe->Release();
+    }
+    settings->Release();
 }
 
-void listen(ICoreWebView2* view, const std::string& label) {
+void listen(ICoreWebView2* view, ICoreWebView2Environment* env, const std::string& label) {
     EventRegistrationToken token{};
     std::wstring filter = wide(std::string(kPageOrigin)) + L"*";
     view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    register_callback(
-        [&](auto* c) { return view->add_WebResourceRequested(c, &token); },
-        ResourceRequested::make([](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) {
-            return answer_request(a);
-        }));
-    register_callback(
-        [&](auto* c) { return view->add_NavigationStarting(c, &token); },
-        NavigationStarting::make([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
-            return filter_navigation(a);
-        }));
+    register_callback([&](auto* c) { return view->add_WebResourceRequested(c, &token); },
+                      ResourceRequested::make(
+                          [env](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* a) {
+                              return answer_request(env, a);
+                          }));
+    register_callback([&](auto* c) { return view->add_NavigationStarting(c, &token); },
+                      NavigationStarting::make(
+                          [label](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* a) {
+                              return filter_navigation(label, a);
+                          }));
     register_callback(
         [&](auto* c) { return view->add_NewWindowRequested(c, &token); },
         NewWindowRequested::make([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
@@ -278,13 +355,24 @@ void load_page(ICoreWebView2* view, const WindowOptions& options) {
     if (FAILED(added)) navigate(added, nullptr);
 }
 
+void create_controller(const std::string& label, int busy_retries_left);
+
 // A controller made visible while its window is hidden stays blank once the window shows, so
-// it follows the window's state from the start.
-HRESULT controller_created(const std::string& label, HRESULT result,
+// it follows the window's state from the start. A user-data folder still held by a browser
+// process that is going is asked for again, each time after twice the wait.
+HRESULT controller_created(const std::string& label, int busy_retries_left, HRESULT result,
                            ICoreWebView2Controller* controller) {
     ShellWindow* w = find_window(label);
     if (!w) {
         if (SUCCEEDED(result) && controller) controller->Close();
+        return S_OK;
+    }
+    if (result == kFolderBusy && busy_retries_left > 0) {
+        UINT wait = kFirstBusyWaitMs << (kBusyRetries - busy_retries_left);
+        log("the web view's profile is still in use; asking again in " + std::to_string(wait) +
+            " ms");
+        after(wait,
+              [label, busy_retries_left] { create_controller(label, busy_retries_left - 1); });
         return S_OK;
     }
     ICoreWebView2* view = nullptr;
@@ -296,41 +384,64 @@ HRESULT controller_created(const std::string& label, HRESULT result,
     controller->AddRef();
     w->web.controller = controller;
     w->web.view = view;
+    w->web.environment = environment().environment;
+    w->web.environment->AddRef();
     configure(controller, view, w->options);
     fit(w->web, w->hwnd);
     controller->put_IsVisible(IsWindowVisible(w->hwnd));
-    listen(view, label);
+    listen(view, w->web.environment, label);
     load_page(view, w->options);
-    release_scripts(w->web.scripts, [view, running = w->web.running](const std::string& s) {
-        execute(view, running, s);
-    });
     win32::view_settled(label, std::nullopt);
     return S_OK;
 }
 
-void create_controller(const std::string& label) {
+// A transparent view is made transparent: the colour set once it exists would come after white
+// frames.
+void create_controller(const std::string& label, int busy_retries_left) {
     ShellWindow* w = find_window(label);
     ICoreWebView2Environment* env = environment().environment;
     if (!w || !env) return;
+    SetEnvironmentVariableW(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR",
+                            w->options.transparent ? L"0" : nullptr);
     register_callback(
         [&](auto* c) { return env->CreateCoreWebView2Controller(w->hwnd, c); },
-        ControllerCreated::make([label](HRESULT result, ICoreWebView2Controller* controller) {
-            return controller_created(label, result, controller);
-        }));
+        ControllerCreated::make(
+            [label, busy_retries_left](HRESULT result, ICoreWebView2Controller* controller) {
+                return controller_created(label, busy_retries_left, result, controller);
+            }));
+}
+
+Failure start_environment();
+
+// The views of a browser process that ended are made again by a new one, once the old one has
+// released the user-data folder.
+void watch_browser_exit(ICoreWebView2Environment* env) {
+    auto* env5 = query<ICoreWebView2Environment5>(env, IID_ICoreWebView2Environment5);
+    if (!env5) return;
+    EventRegistrationToken token{};
+    register_callback([&](auto* c) { return env5->add_BrowserProcessExited(c, &token); },
+                      BrowserExited::make([](ICoreWebView2Environment* exited,
+                                             ICoreWebView2BrowserProcessExitedEventArgs*) {
+                          after(0, [exited] {
+                              if (environment().environment == exited) start_again();
+                          });
+                          return S_OK;
+                      }));
+    env5->Release();
 }
 
 HRESULT environment_created(HRESULT result, ICoreWebView2Environment* created) {
     auto& e = environment();
     e.starting = false;
     if (FAILED(result) || !created) {
-        e.failed = "the web view runtime did not start: " + hresult_text(result);
-        for (const auto& label : std::exchange(e.waiting, {})) win32::view_settled(label, e.failed);
+        Failure failed = "the web view runtime did not start: " + hresult_text(result);
+        for (const auto& label : std::exchange(e.waiting, {})) win32::view_settled(label, failed);
         return S_OK;
     }
     created->AddRef();
     e.environment = created;
-    for (const auto& label : e.waiting) create_controller(label);
-    e.waiting.clear();
+    watch_browser_exit(created);
+    for (const auto& label : std::exchange(e.waiting, {})) create_controller(label, kBusyRetries);
     return S_OK;
 }
 
@@ -354,18 +465,38 @@ Failure start_environment() {
     return std::nullopt;
 }
 
-void restart_environment() {
+// A new environment makes the views that the browser process took with it.
+void start_again() {
     auto& e = environment();
-    if (!e.environment) return;
+    if (!e.restarting) return;
     log("the web view's browser process has ended; starting it again");
+    e.restarting = false;
     e.environment->Release();
     e.environment = nullptr;
+    for (const auto& label : std::exchange(e.lost, {})) {
+        ShellWindow* w = find_window(label);
+        if (!w) continue;
+        if (Failure failure = start(w->hwnd, w->options)) win32::view_settled(label, failure);
+    }
+}
+
+// Runs on the loop, never inside the runtime's handler: the dead views are closed and their pages
+// reported lost. Once the browser process has gone (BrowserProcessExited, or at once from a
+// runtime without that event) a new environment makes them again.
+void restart_environment() {
+    auto& e = environment();
     for (const auto& label : win32::window_labels()) {
         ShellWindow* w = find_window(label);
         if (!w || !w->web.controller) continue;
         close(w->web);
         if (w->options.on_page_lost) w->options.on_page_lost(label);
-        if (Failure failure = start(w->hwnd, w->options)) win32::view_settled(label, failure);
+        e.lost.push_back(label);
+    }
+    auto* env5 = query<ICoreWebView2Environment5>(e.environment, IID_ICoreWebView2Environment5);
+    if (env5) {
+        env5->Release();
+    } else {
+        start_again();
     }
 }
 
@@ -373,11 +504,14 @@ void restart_environment() {
 
 Failure start(HWND, const WindowOptions& options) {
     auto& e = environment();
-    if (e.environment) {
-        create_controller(options.label);
+    if (e.restarting) {
+        e.lost.push_back(options.label);
         return std::nullopt;
     }
-    if (e.failed) return e.failed;
+    if (e.environment) {
+        create_controller(options.label, kBusyRetries);
+        return std::nullopt;
+    }
     if (!e.starting) {
         e.starting = true;
         if (Failure failure = start_environment()) {
@@ -403,8 +537,11 @@ void fit(WebView& web, HWND window) {
     web.controller->put_Bounds(bounds);
 }
 
+// A page loaded while its window was hidden can stay blank once shown: visibility off and on,
+// then the bounds set again, make the view present it.
 void shown(WebView& web, HWND window) {
     if (!web.controller) return;
+    if (std::exchange(web.loaded_hidden, false)) web.controller->put_IsVisible(FALSE);
     web.controller->put_IsVisible(TRUE);
     fit(web, window);
     web.controller->NotifyParentWindowPositionChanged();
@@ -425,6 +562,7 @@ void close(WebView& web) {
         web.controller->Close();
         web.controller->Release();
     }
+    if (web.environment) web.environment->Release();
     web = WebView{};
 }
 

@@ -14,25 +14,31 @@
 
 struct ICoreWebView2Controller;
 struct ICoreWebView2;
+struct ICoreWebView2Environment;
 
 namespace zeb::webview2 {
 
 struct WebView {
     ICoreWebView2Controller* controller = nullptr;
     ICoreWebView2* view = nullptr;
+    // The environment that made the view, which makes the answers to its requests.
+    ICoreWebView2Environment* environment = nullptr;
+    // Scripts wait until the view's page has loaded.
     ScriptQueue scripts;
     // Scripts handed to the view that it has not reported run yet; shared with their completions,
-    // which may come after the view has gone.
+    // which may come after the view has gone. A lost page's count is replaced by a new one.
     std::shared_ptr<int> running = std::make_shared<int>(0);
+    // The page loaded while its window was hidden: the next show repaints it.
+    bool loaded_hidden = false;
 };
 
 // Starts the web view of the window; it arrives later, when the runtime has made it, and the
 // shell is told through win32::view_settled whether it could be made. Fails at once when the
 // runtime cannot be started: the loader or the runtime is missing.
 Failure start(HWND window, const WindowOptions& options);
-// Runs the script in the page, after those handed over before; scripts handed over before the
-// view arrived run when it does. A script handed to the view is outstanding work of the loop
-// (loop_tasks.h) until the view reports it run.
+// Runs the script in the page, after those handed over before; scripts handed over while the
+// view has no loaded page (before it arrives, while a page loads) run once it has loaded. A script
+// handed to the view is outstanding work of the loop (loop_tasks.h) until the view reports it run.
 void eval(WebView& web, std::string script);
 // The window's client area changed: the view follows it.
 void fit(WebView& web, HWND window);

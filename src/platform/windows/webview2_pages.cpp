@@ -75,6 +75,10 @@ void release_scripts(ScriptQueue& queue, const std::function<void(const std::str
     }
 }
 
+void hold_scripts(ScriptQueue& queue) {
+    queue.ready = false;
+}
+
 Expected<std::filesystem::path> user_data_folder() {
     auto local = system_user_data_dir();
     if (!local) return local;

@@ -46,7 +46,7 @@ std::optional<std::string> answer_bridge_message(const std::string& label,
                                                  const std::string& message,
                                                  const CommandHandler& handler);
 
-// Scripts handed over before the view exists wait here, in call order.
+// Scripts handed over while the view has no loaded page wait here, in call order.
 struct ScriptQueue {
     bool ready = false;
     std::deque<std::string> waiting;
@@ -56,6 +56,8 @@ void queue_script(ScriptQueue& queue, std::string script,
                   const std::function<void(const std::string&)>& run);
 // The view is ready: runs the waiting scripts in order, and later ones at once.
 void release_scripts(ScriptQueue& queue, const std::function<void(const std::string&)>& run);
+// The view's page is going (a navigation started, or its process ended): scripts wait again.
+void hold_scripts(ScriptQueue& queue);
 
 // %LOCALAPPDATA%\ZEBOverlay\WebView2, where the web views keep their profile; a failure
 // without LOCALAPPDATA, as the profile must never land beside the program.

@@ -2,9 +2,9 @@
 // the runtime's do; the same window polls the inbox of page messages.
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +19,9 @@ constexpr UINT_PTR kInboxTimer = 1;
 
 struct Messages {
     HWND window = nullptr;
+    int handlers_running = 0;                         // this thread only
+    std::map<UINT_PTR, std::function<void()>> timed;  // this thread only
+    UINT_PTR next_timer = kInboxTimer + 1;
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
     std::vector<std::function<void()>> held_reports;  // this thread only
@@ -75,9 +78,28 @@ void release_held_reports(const std::string& folder) {
     for (auto& report : held) later(std::move(report));
 }
 
+// LABEL.renderer and LABEL.browser: that page's process ends.
+void end_processes(const std::string& folder) {
+    for (const char* kind : {"renderer", "browser"}) {
+        for (const auto& name : inbox_files(folder, (std::string("*.") + kind).c_str())) {
+            DeleteFileW(widen(folder + "\\" + name).c_str());
+            View* view = view_named(name.substr(0, name.rfind('.')));
+            if (!view) continue;
+            add_ref(view);
+            if (kind == std::string("renderer")) {
+                fail_process(view, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+            } else {
+                exit_browser(view->environment);
+            }
+            release(view);
+        }
+    }
+}
+
 // Each file is one message; files are taken in name order and removed.
 void read_inbox(const std::string& folder) {
     release_held_reports(folder);
+    end_processes(folder);
     for (const auto& name : inbox_files(folder, "*.msg")) {
         std::string path = folder + "\\" + name;
         std::ifstream file(path, std::ios::binary);
@@ -105,6 +127,15 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         read_inbox(setting("ZEB_STANDIN_INBOX"));
         return 0;
     }
+    if (message == WM_TIMER) {
+        KillTimer(window, wparam);
+        auto it = messages().timed.find(wparam);
+        if (it == messages().timed.end()) return 0;
+        auto task = std::move(it->second);
+        messages().timed.erase(it);
+        task();
+        return 0;
+    }
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -116,9 +147,30 @@ void record(const std::string& line) {
     std::ofstream(path, std::ios::app | std::ios::binary) << line << '\n';
 }
 
+InHandler::InHandler() {
+    ++messages().handlers_running;
+}
+
+InHandler::~InHandler() {
+    --messages().handlers_running;
+}
+
+// Callbacks run serially, and work that outlives a handler is scheduled after it: the runtime
+// does not support re-entrancy, and a browser process that exited frees the user-data folder
+// only after its handlers have run.
+void flag_if_in_handler(const std::string& call) {
+    if (messages().handlers_running > 0) record("inside a handler: " + call);
+}
+
+// Read from the process's environment as it is now, which the program may have changed.
 std::string setting(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    std::wstring wide_name = widen(name);
+    DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size == 0) return "";
+    std::wstring value(size, L'\0');
+    DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    value.resize(got);
+    return narrow(value.c_str());
 }
 
 bool start_messages() {
@@ -145,6 +197,13 @@ void later(std::function<void()> task) {
         m.tasks.push_back(std::move(task));
     }
     PostMessageW(m.window, kRunTasks, 0, 0);
+}
+
+void later(UINT delay_ms, std::function<void()> task) {
+    auto& m = messages();
+    UINT_PTR id = m.next_timer++;
+    m.timed[id] = std::move(task);
+    SetTimer(m.window, id, delay_ms, nullptr);
 }
 
 void script_ran(std::function<void()> report) {

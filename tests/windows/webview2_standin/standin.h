@@ -11,8 +11,19 @@
 //   ZEB_STANDIN_INBOX  a folder polled for *.msg files, each "LABEL JSON" on one line, which the
 //                      page of the window titled LABEL (spaces as '_') then posts as a message;
 //   ZEB_STANDIN_SCRIPTS held: a script is reported run only once the inbox has a *.ran file;
-//   ZEB_STANDIN_FAIL   environment | controller: that creation fails; renderer | browser: that
-//                      process exits once, after the first page has loaded.
+//   ZEB_STANDIN_FAIL   environment | controller: that creation fails; environment-once: only the
+//                      first environment fails; renderer | browser: that process exits once,
+//                      after the first page has loaded;
+//   ZEB_STANDIN_BUSY   N: after a browser process exit the user-data folder stays in use for the
+//                      first N controllers asked for after it (0x800700AA), as after a crash.
+// The inbox also takes LABEL.renderer and LABEL.browser files: that page's renderer, or its
+// browser process, ends.
+//
+// Where the runtime is strict the stand-in is too, and says so in the calls file: a script run
+// before its page has loaded is "lost"; completions of a renderer that ended never come; calls
+// that may not be made inside an event handler are flagged "inside a handler"; a view made
+// opaque and only then made transparent is flagged "white until"; the page is a child window
+// that activates its window and takes the focus on a click, as Chromium's does.
 
 #define CINTERFACE
 #include <windows.h>
@@ -28,6 +39,12 @@ namespace standin {
 
 // Appends one line to the calls file.
 void record(const std::string& line);
+// Counts the event handlers running; a call the runtime does not take inside one is flagged.
+struct InHandler {
+    InHandler();
+    ~InHandler();
+};
+void flag_if_in_handler(const std::string& call);
 // The named variable's value, empty when unset.
 std::string setting(const char* name);
 
@@ -35,6 +52,8 @@ std::string setting(const char* name);
 bool start_messages();
 // Runs the task on that thread once its loop next takes messages.
 void later(std::function<void()> task);
+// Runs the task on that thread after the delay; from that thread only.
+void later(UINT delay_ms, std::function<void()> task);
 // The report that a page has run a script: later, or with ZEB_STANDIN_SCRIPTS=held only once
 // the inbox holds a file *.ran (which releases every report held until then), as a page that
 // runs its scripts slowly.
@@ -104,10 +123,12 @@ void release(Any* object) {
 struct View;
 
 // The environment: one browser process, its views, and whether it has exited.
-struct Environment : Object<ICoreWebView2EnvironmentVtbl> {
+struct Environment : Object<ICoreWebView2Environment5Vtbl> {
     int number = 0;
     bool exited = false;
     std::vector<View*> views;  // each holds a reference
+    std::vector<ICoreWebView2BrowserProcessExitedEventHandler*> on_exited;
+    ~Environment();
     static bool implements(REFIID iid);
 };
 
@@ -119,14 +140,21 @@ void exit_browser(Environment* environment);
 struct Controller : Object<ICoreWebView2Controller2Vtbl> {
     View* view = nullptr;
     HWND parent = nullptr;
+    HWND page = nullptr;  // the child window the page is shown in
     std::string name;
+    bool created_opaque = true;
+    bool visible = false;
+    // Whether the page loaded while the view could not show it, and then how far the window's
+    // shown view went through visibility off, on, and the bounds set again.
+    enum class HiddenStart { none, loaded_hidden, turned_off, turned_on } hidden_start{};
     ~Controller();
     static bool implements(REFIID iid);
 };
 
 // The window's title with spaces as '_', how the calls file names its web view.
 std::string window_name(HWND window);
-Controller* make_controller(Environment* environment, HWND parent);
+// opaque: made without a transparent background colour.
+Controller* make_controller(Environment* environment, HWND parent, bool opaque);
 ICoreWebView2Settings* make_settings(const std::string& name);
 
 // A response our handler made; the stand-in reads it back to serve the page.
@@ -146,7 +174,18 @@ struct View : Object<ICoreWebView2Vtbl> {
     std::string source;
     bool closed = false;
     int document_scripts = 0;
-    std::vector<std::string> filters;
+    // 0 is the first about:blank; each navigation makes a new document, whose page has run its
+    // own scripts once it has loaded.
+    int document = 0;
+    bool loaded = false;
+    // Counts the render processes: the completions of one that ended never come.
+    int renderer = 1;
+    Controller* controller = nullptr;  // not held
+    struct Filter {
+        std::string uri;
+        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
+    };
+    std::vector<Filter> filters;
     std::vector<ICoreWebView2WebResourceRequestedEventHandler*> on_request;
     std::vector<ICoreWebView2NavigationStartingEventHandler*> on_starting;
     std::vector<ICoreWebView2NavigationCompletedEventHandler*> on_completed;
@@ -162,6 +201,10 @@ View* make_view(Environment* environment, const std::string& name);
 void post_from_page(View* view, const std::string& json);
 // One of the view's processes ends.
 void fail_process(View* view, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+// The controller's page has loaded (shown or not).
+void page_loaded(Controller* controller);
+// Ends the child window of the page.
+void close_page_window(Controller* controller);
 // Every open view, in the order they were made.
 std::vector<View*>& views();
 

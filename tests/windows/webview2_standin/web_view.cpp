@@ -12,6 +12,7 @@ namespace {
 
 struct Request : Object<ICoreWebView2WebResourceRequestVtbl> {
     std::string uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
     static bool implements(REFIID iid) {
         return IsEqualIID(iid, IID_ICoreWebView2WebResourceRequest);
     }
@@ -19,6 +20,7 @@ struct Request : Object<ICoreWebView2WebResourceRequestVtbl> {
 
 struct RequestArgs : Object<ICoreWebView2WebResourceRequestedEventArgsVtbl> {
     Request* request = nullptr;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context{};
     Response* response = nullptr;
     ~RequestArgs() {
         release(request);
@@ -84,16 +86,38 @@ HRESULT add_handler(std::vector<Handler*>& handlers, Handler* handler,
     return S_OK;
 }
 
-bool filtered(const View* view, const std::string& uri) {
-    return std::any_of(view->filters.begin(), view->filters.end(), [&](const std::string& f) {
-        std::string prefix = f.substr(0, f.find('*'));
-        return uri.starts_with(prefix);
+// The runtime's filters are globs: '*' stands for any run of characters, anywhere.
+bool glob_matches(const char* pattern, const char* text) {
+    if (*pattern == '\0') return *text == '\0';
+    if (*pattern == '*') {
+        for (const char* rest = text;; ++rest) {
+            if (glob_matches(pattern + 1, rest)) return true;
+            if (*rest == '\0') return false;
+        }
+    }
+    return *pattern == *text && *text != '\0' && glob_matches(pattern + 1, text + 1);
+}
+
+bool filtered(const View* view, const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    return std::any_of(view->filters.begin(), view->filters.end(), [&](const View::Filter& f) {
+        return (f.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || f.context == context) &&
+               glob_matches(f.uri.c_str(), uri.c_str());
     });
 }
 
-// The page's request goes to the program's handler; its status, or 0 when none answered.
-int serve(View* view, const std::string& uri) {
-    if (!filtered(view, uri)) return 0;
+// The page's request goes to the program's handler; the response, or none when the request
+// would have gone to the network.
+struct Served {
+    int status = 0;
+    std::string type;
+    std::string body;
+};
+
+Served serve(View* view, const std::string& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    if (!filtered(view, uri, context)) {
+        say(view, "request passed to the network " + uri);
+        return {};
+    }
     auto* request = new Request;
     static const auto request_table = [] {
         auto t = table<Request, ICoreWebView2WebResourceRequestVtbl>();
@@ -109,6 +133,7 @@ int serve(View* view, const std::string& uri) {
     }();
     request->lpVtbl = &request_table;
     request->uri = uri;
+    request->context = context;
     auto* args = new RequestArgs;
     static const auto args_table = [] {
         auto t = table<RequestArgs, ICoreWebView2WebResourceRequestedEventArgsVtbl>();
@@ -125,30 +150,81 @@ int serve(View* view, const std::string& uri) {
             a->response = reinterpret_cast<Response*>(response);
             return S_OK;
         };
-        t.get_ResourceContext = [](auto*, COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) -> HRESULT {
-            *out = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+        t.get_ResourceContext = [](auto* self, COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) -> HRESULT {
+            *out = reinterpret_cast<RequestArgs*>(self)->context;
             return S_OK;
         };
         return t;
     }();
     args->lpVtbl = &args_table;
     args->request = request;
+    args->context = context;
+    InHandler running;
     for (auto* h : std::vector(view->on_request)) {
         h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
                           reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args));
     }
-    int status = args->response ? args->response->status : 0;
-    std::string type;
-    if (args->response) {
+    Served served;
+    if (!args->response) {
+        say(view, "request passed to the network " + uri);
+    } else {
         const std::string& headers = args->response->headers;
         std::size_t at = headers.find("Content-Type: ");
         if (at != std::string::npos)
-            type = headers.substr(at + 14, headers.find('\r', at) - at - 14);
-        say(view, "served " + uri + " " + std::to_string(status) + " " + type + " " +
-                      std::to_string(args->response->body.size()) + " bytes");
+            served.type = headers.substr(at + 14, headers.find('\r', at) - at - 14);
+        served.status = args->response->status;
+        served.body = args->response->body;
+        say(view, "served " + uri + " " + std::to_string(served.status) + " " + served.type + " " +
+                      std::to_string(served.body.size()) + " bytes");
     }
     release(args);
-    return status;
+    return served;
+}
+
+// The addresses of the page's own scripts and style sheets, as its HTML names them, resolved
+// against the page's address.
+std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> subresources(
+    const std::string& page_uri, const std::string& html) {
+    std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> found;
+    std::string base = page_uri.substr(0, page_uri.rfind('/') + 1);
+    std::string origin = page_uri.substr(0, page_uri.find('/', page_uri.find("//") + 2));
+    auto resolve = [&](const std::string& ref) {
+        if (ref.find("://") != std::string::npos) return ref;
+        return ref.starts_with('/') ? origin + ref : base + ref;
+    };
+    auto collect = [&](const char* tag, const char* attribute,
+                       COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+        for (std::size_t at = html.find(tag); at != std::string::npos;
+             at = html.find(tag, at + 1)) {
+            std::size_t end = html.find('>', at);
+            std::string element = html.substr(at, end - at);
+            if (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET &&
+                element.find("stylesheet") == std::string::npos)
+                continue;
+            std::string key = std::string(attribute) + "=\"";
+            std::size_t value = element.find(key);
+            if (value == std::string::npos) continue;
+            value += key.size();
+            found.emplace_back(resolve(element.substr(value, element.find('"', value) - value)),
+                               context);
+        }
+    };
+    collect("<script", "src", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT);
+    collect("<link", "href", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET);
+    return found;
+}
+
+// The page's scripts and style sheets come through the same handler, and a browser refuses
+// one served with a type that is not its own.
+void load_subresources(View* view, const std::string& page_uri, const std::string& html) {
+    for (const auto& [uri, context] : subresources(page_uri, html)) {
+        Served part = serve(view, uri, context);
+        bool script = context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT;
+        std::string wanted = script ? "text/javascript" : "text/css";
+        if (part.status == 200 && !part.type.starts_with(wanted)) {
+            say(view, "refused " + uri + ": served as " + part.type);
+        }
+    }
 }
 
 bool starting_cancelled(View* view, const std::string& uri) {
@@ -167,6 +243,7 @@ bool starting_cancelled(View* view, const std::string& uri) {
     }();
     args->lpVtbl = &starting_table;
     args->uri = uri;
+    InHandler running;
     for (auto* h : std::vector(view->on_starting)) {
         h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
                           reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
@@ -188,6 +265,7 @@ void complete(View* view, bool success) {
     }();
     args->lpVtbl = &completed_table;
     args->success = success;
+    InHandler running;
     for (auto* h : std::vector(view->on_completed)) {
         h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
                           reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(args));
@@ -212,22 +290,44 @@ void maybe_fail_after_load(View* view) {
     });
 }
 
+// How long a page takes to load, as a real one takes some time.
+constexpr UINT kLoadMs = 200;
+
+// The page of the navigation's document loads, unless another navigation or the view's end came
+// first.
+void load(View* view, const std::string& uri, int document) {
+    if (view->closed || view->environment->exited || view->document != document) return;
+    Served page = serve(view, uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    view->source = uri;
+    say(view, "document " + uri + " with " + std::to_string(view->document_scripts) +
+                  " document-created scripts");
+    if (page.status == 200) {
+        load_subresources(view, uri, page.body);
+        view->loaded = true;
+        if (view->controller) page_loaded(view->controller);
+    }
+    complete(view, page.status == 200);
+    if (page.status == 200) maybe_fail_after_load(view);
+}
+
+// Each navigation that starts makes a new document; its page has run its own scripts, and the
+// scripts sent to it from then on run in it, once it has loaded.
 void navigate(View* view, const std::string& uri) {
     add_ref(view);
     later([view, uri] {
-        if (!view->closed && !view->environment->exited) {
-            if (starting_cancelled(view, uri)) {
-                say(view, "navigation cancelled " + uri);
-            } else {
-                int status = serve(view, uri);
-                view->source = uri;
-                say(view, "document " + uri + " with " + std::to_string(view->document_scripts) +
-                              " document-created scripts");
-                complete(view, status == 200);
-                if (status == 200) maybe_fail_after_load(view);
-            }
+        if (view->closed || view->environment->exited) {
+            release(view);
+        } else if (starting_cancelled(view, uri)) {
+            say(view, "navigation cancelled " + uri);
+            release(view);
+        } else {
+            int document = ++view->document;
+            view->loaded = false;
+            later(kLoadMs, [view, uri, document] {
+                load(view, uri, document);
+                release(view);
+            });
         }
-        release(view);
     });
 }
 
@@ -273,12 +373,25 @@ const ICoreWebView2Vtbl& view_table() {
         };
         t.ExecuteScript = [](auto* self, LPCWSTR script, auto* handler) -> HRESULT {
             View* v = as_view(self);
-            say(v, "ExecuteScript " + one_line(narrow(script)));
+            std::string text = one_line(narrow(script));
+            say(v, "ExecuteScript " + text);
+            // Before the page has loaded, a script runs in about:blank or ahead of the page's
+            // own scripts, and what it calls is not there.
+            if (!v->loaded) {
+                say(v, "script lost in document " + std::to_string(v->document) + ": " +
+                           text.substr(0, 60));
+            }
             if (handler) {
                 add_ref(handler);
-                script_ran([handler] {
-                    handler->lpVtbl->Invoke(handler, S_OK, L"null");
+                add_ref(v);
+                script_ran([v, handler, renderer = v->renderer] {
+                    if (v->renderer == renderer) {
+                        handler->lpVtbl->Invoke(handler, S_OK, L"null");
+                    } else {
+                        say(v, "script completion gone with its renderer");
+                    }
                     release(handler);
+                    release(v);
                 });
             }
             return S_OK;
@@ -288,10 +401,10 @@ const ICoreWebView2Vtbl& view_table() {
             return S_OK;
         };
         t.AddWebResourceRequestedFilter = [](auto* self, LPCWSTR filter,
-                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT) -> HRESULT {
+                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) -> HRESULT {
             View* v = as_view(self);
             say(v, "AddWebResourceRequestedFilter " + narrow(filter));
-            v->filters.push_back(narrow(filter));
+            v->filters.push_back({narrow(filter), context});
             return S_OK;
         };
         t.add_WebResourceRequested = [](auto* self, auto* handler, auto* token) -> HRESULT {
@@ -379,6 +492,7 @@ void post_from_page(View* view, const std::string& json) {
     args->lpVtbl = &message_table;
     args->source = view->source;
     args->json = json;
+    InHandler running;
     for (auto* h : std::vector(view->on_message)) {
         h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
                           reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args));
@@ -401,10 +515,16 @@ void fail_process(View* view, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     }();
     args->lpVtbl = &failed_table;
     args->kind = kind;
+    // The page has gone with its renderer, and what that renderer had not run never completes.
+    ++view->renderer;
+    view->loaded = false;
     add_ref(view);
-    for (auto* h : std::vector(view->on_failed)) {
-        h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
-                          reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
+    {
+        InHandler running;
+        for (auto* h : std::vector(view->on_failed)) {
+            h->lpVtbl->Invoke(h, reinterpret_cast<ICoreWebView2*>(view),
+                              reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(args));
+        }
     }
     release(args);
     release(view);
