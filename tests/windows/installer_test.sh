@@ -50,9 +50,10 @@ printf 'an older build' >>"$work/old-in/zeb-overlay.exe"
 msi="$work/new/zeb-overlay-$version-x64.msi"
 old_msi="$work/old/zeb-overlay-0.0.1-x64.msi"
 unzip -q "$work/new/zeb-overlay-$version-x64-portable.zip" -d "$work/portable"
-[ "$(ls "$work/portable" | tr '\n' ' ')" = "WebView2Loader-LICENSE.txt WebView2Loader.dll zeb-overlay.exe " ] &&
+zip_files="$(ls "$work/portable" | tr '\n' ' ')"
+[ "$zip_files" = "WebView2Loader-LICENSE.txt WebView2Loader.dll zeb-overlay.exe " ] &&
   pass "the portable zip holds the program, the loader and its licence" ||
-  fail "zip: $(ls "$work/portable")"
+  fail "zip: $zip_files"
 
 # --- Signatures.
 verify() { osslsigncode verify -CAfile "$work/keys/test-signing.pem" -in "$1" >"$work/verify.out" 2>&1; }
@@ -63,7 +64,8 @@ cmp -s "$built/WebView2Loader.dll" "$work/portable/WebView2Loader.dll" &&
   osslsigncode extract-signature -in "$built/WebView2Loader.dll" -out "$work/loader.sig" >/dev/null 2>&1 &&
   openssl pkcs7 -inform DER -in "$work/loader.sig" -print_certs | grep -q 'O *= *Microsoft Corporation' &&
   pass "the loader keeps Microsoft's signature" || fail "loader signature"
-osslsigncode remove-signature -in "$msi" -out "$work/unsigned.msi" >/dev/null 2>&1
+osslsigncode remove-signature -in "$msi" -out "$work/unsigned.msi" >/dev/null 2>&1 ||
+  fail "removing the signature"
 cp "$msi" "$work/broken.msi"
 # A few bytes of the embedded cabinet changed, as a damaged download would be.
 printf 'XXXX' | dd of="$work/broken.msi" bs=1 seek=$(($(stat -c %s "$msi") / 2)) conv=notrunc 2>/dev/null
@@ -79,7 +81,7 @@ wineserver -p
 win() { "${wine_run[@]}" "$@" 2>/dev/null | tr -d '\r'; }
 msiexec() {
   local status=0
-  "${wine_run[@]}" msiexec "$@" >/dev/null 2>&1 || status=$?
+  timeout 180 "${wine_run[@]}" msiexec "$@" >/dev/null 2>&1 || status=$?
   echo "$status"
 }
 program_files="$(win cmd /c echo %ProgramW6432%)"
