@@ -37,6 +37,7 @@ done
 mkdir -p dist/windows
 cp build-windows/src/platform/windows/zeb-overlay.exe dist/windows/
 cp build-windows/src/platform/windows/WebView2Loader.dll dist/windows/
+cp build-windows/src/platform/windows/WebView2Loader-LICENSE.txt dist/windows/
 x86_64-w64-mingw32-strip dist/windows/zeb-overlay.exe
 
 # Only system DLLs: the C++ runtime and winpthread are linked in, and the web-view loader is
@@ -50,4 +51,4 @@ x86_64-w64-mingw32-objdump -p dist/windows/zeb-overlay.exe | sed -n 's/^\s*DLL N
       exit 1
     fi
   done
-echo "dist/windows/zeb-overlay.exe dist/windows/WebView2Loader.dll"
+echo "dist/windows/zeb-overlay.exe dist/windows/WebView2Loader.dll dist/windows/WebView2Loader-LICENSE.txt"

@@ -3,7 +3,8 @@
 # under ThreadSanitizer, and under AddressSanitizer with UndefinedBehaviorSanitizer), a short run
 # of each fuzz target, the Linux platform tests, the page tests in headless Chromium, the
 # end-to-end tests of the real program under Xvfb, on two monitors and on a headless Wayland
-# compositor, the install of its Debian package, and the Windows build under Wine.
+# compositor, the install of its Debian package, and the Windows build and its installer under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,7 @@ tests/wayland/run.sh
 scripts/package.sh
 tests/package/run.sh
 
-# Windows: the unit tests, the Win32 seams and the real program, cross-built and run under Wine.
+# Windows: the unit tests, the Win32 seams, the real program and its installer, cross-built and run
+# under Wine.
 ./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay zeb_webview2_standin
 ctest --test-dir build-windows --output-on-failure

@@ -21,6 +21,12 @@ Mode select_mode(const std::vector<std::string>& args) {
     if (std::ranges::find(args, "--unregister") != args.end()) {
         return Mode{Mode::Kind::unregistration, std::nullopt};
     }
+    if (std::ranges::find(args, "--status") != args.end()) {
+        return Mode{Mode::Kind::status, std::nullopt};
+    }
+    if (std::ranges::find(args, "--write-manifest") != args.end()) {
+        return Mode{Mode::Kind::write_manifest, std::nullopt};
+    }
     auto demo = std::ranges::find(args, "--demo");
     if (demo != args.end()) {
         auto label = std::next(demo);

@@ -8,7 +8,16 @@ namespace zeb {
 
 // The run chosen by the command line.
 struct Mode {
-    enum class Kind { host, registration, unregistration, demo, help, version };
+    enum class Kind {
+        host,
+        registration,
+        unregistration,
+        status,          // shows what is registered, registering nothing
+        write_manifest,  // an installer's step: the manifest beside the program, no window
+        demo,
+        help,
+        version
+    };
     Kind kind = Kind::registration;
     std::optional<std::string> demo_label;  // demo only: the argument after --demo
 

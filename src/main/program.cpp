@@ -4,6 +4,7 @@
 #include "main/mode.h"
 #include "main/usage.h"
 #include "register/registration.h"
+#include "register/registration_scopes.h"
 
 namespace zeb {
 
@@ -17,6 +18,14 @@ int run_program(const std::vector<std::string>& args, const ShellConfig& config,
             return run_host_app(config, DemoRequest{mode.demo_label}, make_hooks(), err);
         case Mode::Kind::unregistration:
             return run_status_app(config, unregister_host(), err);
+        case Mode::Kind::status:
+            return run_status_app(config, registrations_record(find_registrations()), err);
+        case Mode::Kind::write_manifest:
+            if (auto failure = write_manifest_beside_program()) {
+                err << "cannot write the manifest: " << *failure << "\n";
+                return EXIT_FAILURE;
+            }
+            return EXIT_SUCCESS;
         case Mode::Kind::help:
             out << usage_text();
             return EXIT_SUCCESS;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,19 @@ Failure browser_register_host(const Browser& browser, const HostManifest& manife
                               const std::string& program);
 // Removes the browser's entry for the host when it is one this program made.
 Failure browser_unregister_host(const Browser& browser, const HostManifest& manifest);
+
+// Who a registration is for: the current user (a registration run) or every user of the machine
+// (an installer or a package).
+enum class Scope { user, machine };
+
+// The browsers whose entry for the host exists in one scope, and the manifest the first of them
+// points at.
+struct FoundRegistration {
+    std::filesystem::path manifest;
+    std::vector<std::string> browsers;
+};
+
+// The registration of the host in the scope, if any browser has an entry for it.
+std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& manifest);
 
 }  // namespace zeb

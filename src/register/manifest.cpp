@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/system.h"
+#include "register/path_text.h"
 #include "register/registration.h"
 
 namespace zeb {
@@ -16,6 +17,26 @@ std::string json_string(const std::string& text) {
 }
 
 }  // namespace
+
+Expected<std::string> executable_path_text() {
+    auto raw = system_executable_path();
+    if (!raw) return raw;
+    // A manifest can only name the program in UTF-8: a path with other bytes, written with
+    // replacement characters, would point nowhere and the browser would fail to start us.
+    if (!is_utf8(*raw.value)) {
+        return Expected<std::string>::fail("cesta k programu není platné UTF-8");
+    }
+    return Expected<std::string>::ok(path_text(*raw.value));
+}
+
+Failure write_manifest_beside_program() {
+    auto executable = executable_path_text();
+    if (!executable) return executable.error;
+    const std::string& text = *executable.value;
+    const auto program = std::filesystem::path(std::u8string(text.begin(), text.end()));
+    const auto file = program.parent_path() / (std::string(HOST_NAME) + ".json");
+    return system_write_file(file, manifest_text(*executable.value));
+}
 
 Expected<std::filesystem::path> manifest_path() {
     auto data_dir = system_user_data_dir();

@@ -5,18 +5,16 @@
 #include "platform/system.h"
 #include "register/path_text.h"
 #include "register/registration.h"
+#include "register/registration_scopes.h"
 
 namespace zeb {
 
 // The first failing step ends the run; what earlier steps wrote stays, and running again
 // simply overwrites it.
 StatusRecord register_host() {
-    auto executable_raw = system_executable_path();
-    if (!executable_raw) return failed_record(executable_raw.error);
-    // A manifest can only name the program in UTF-8: a path with other bytes, written with
-    // replacement characters, would point nowhere and the browser would fail to start us.
-    if (!is_utf8(*executable_raw.value)) return failed_record("cesta k programu není platné UTF-8");
-    const std::string executable = path_text(*executable_raw.value);
+    auto executable_text = executable_path_text();
+    if (!executable_text) return failed_record(executable_text.error);
+    const std::string& executable = *executable_text.value;
 
     auto manifest = manifest_path();
     if (!manifest) return failed_record(manifest.error);
@@ -39,7 +37,10 @@ StatusRecord register_host() {
         }
         browsers.push_back(browser.name);
     }
-    return registered_record(executable, browsers, path_text(*manifest.value), hints);
+    StatusRecord record =
+        registered_record(executable, browsers, path_text(*manifest.value), hints);
+    add_machine_install(record, browser_find_host(Scope::machine, host), true);
+    return record;
 }
 
 }  // namespace zeb

@@ -20,6 +20,11 @@ inline constexpr std::array<const char*, 2> EXTENSION_IDS = {
     "lmbgpdhkoacjefnidpagnhmkbjclfeoh",
 };
 
+// The running program's path as the manifest names it, or why it cannot.
+Expected<std::string> executable_path_text();
+// Writes <HOST_NAME>.json beside the program, naming it: the manifest an installer points every
+// user's browsers at.
+Failure write_manifest_beside_program();
 // <user data>/ZEBOverlay/<HOST_NAME>.json, or the text of what is not set.
 Expected<std::filesystem::path> manifest_path();
 // The manifest that names the executable and allows the two extensions.

@@ -1,6 +1,7 @@
 #include "platform/browser_registration.h"
 #include "platform/system.h"
 #include "register/registration.h"
+#include "register/registration_scopes.h"
 
 namespace zeb {
 
@@ -11,7 +12,9 @@ StatusRecord unregister_host() {
     const HostManifest host = host_manifest(manifest ? *manifest.value : std::filesystem::path());
     for (const auto& browser : browser_places()) (void)browser_unregister_host(browser, host);
     if (manifest) (void)system_remove_file(*manifest.value);
-    return unregistered_record();
+    StatusRecord record = unregistered_record();
+    add_machine_install(record, browser_find_host(Scope::machine, host), false);
+    return record;
 }
 
 }  // namespace zeb

@@ -36,4 +36,17 @@ Failure browser_unregister_host(const Browser& browser, const HostManifest& mani
     return std::nullopt;
 }
 
+// A query only: it is not recorded among the calls.
+std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& /*manifest*/) {
+    auto lock = lock_world();
+    auto& world = world_unlocked();
+    if (scope == Scope::machine) return world.machine_registration;
+    if (world.browser_entries.empty()) return std::nullopt;
+    FoundRegistration found{.manifest = world.browser_entries.begin()->second, .browsers = {}};
+    for (const auto& browser : world.browsers) {
+        if (world.browser_entries.contains(browser.name)) found.browsers.push_back(browser.name);
+    }
+    return found;
+}
+
 }  // namespace zeb

@@ -12,6 +12,7 @@
 #include "fixtures/fixture_pages.h"
 #include "main/shell_config.h"
 #include "register/registration.h"
+#include "register/registration_scopes.h"
 
 namespace zeb {
 namespace {
@@ -79,11 +80,12 @@ TEST_F(Applications, HelpAndVersionPrintAndTouchNothing) {
         std::string arg;
         std::string first_line;
     };
-    for (const auto& c : std::vector<Case>{
-             {"--help",
-              "Použití: zeb-overlay [--unregister | --demo [ŠTÍTEK] | --help | --version]\n"},
-             {"--version",
-              std::string("zeb-overlay (Quorvel Overlay) ") + ZEB_EXPECTED_VERSION + "\n"}}) {
+    for (const auto& c :
+         std::vector<Case>{{"--help",
+                            "Použití: zeb-overlay [--unregister | --status | --demo [ŠTÍTEK] | "
+                            "--help | --version]\n"},
+                           {"--version", std::string("zeb-overlay (Quorvel Overlay) ") +
+                                             ZEB_EXPECTED_VERSION + "\n"}}) {
         SCOPED_TRACE(c.arg);
         SetUp();
         out_.str("");
@@ -172,6 +174,40 @@ TEST_F(Applications, UnregistrationRemovesAndShowsTheStatus) {
     EXPECT_EQ(
         fake::window("status")->options.init_script,
         R"(window.__ZEB_STATUS = {"ok":true,"title":"Registrace odstraněna","lines":[],"notes":[]};)");
+}
+
+// --status shows both scopes and changes nothing: no entry, no file.
+TEST_F(Applications, StatusShowsTheRegistrationsAndRegistersNothing) {
+    fake::with_world([](fake::World& w) {
+        w.machine_registration = FoundRegistration{
+            .manifest = "C:/Program Files/Quorvel Overlay/cz.quorvel.zeb_overlay.json",
+            .browsers = {"Chrome", "Edge", "Chromium"}};
+    });
+    EXPECT_EQ(run({"--status"}), 0);
+    EXPECT_THAT(fake::calls(), ElementsAre("shell_build cz.quorvel.zeb-overlay", "shell_run",
+                                           "create_window status"));
+    EXPECT_EQ(fake::window("status")->options.init_script,
+              status_script(registrations_record(find_registrations())));
+    EXPECT_NE(fake::window("status")->options.init_script.find(
+                  "Overlay je nainstalovaný pro všechny uživatele"),
+              std::string::npos);
+}
+
+// The installer's step writes the manifest beside the program, naming it, and opens nothing.
+TEST_F(Applications, WriteManifestWritesBesideTheProgramWithoutAWindow) {
+    EXPECT_EQ(run({"--write-manifest"}), 0);
+    const auto file = std::filesystem::path("/opt/zeb") / "cz.quorvel.zeb_overlay.json";
+    EXPECT_THAT(fake::calls(), ElementsAre("write_file " + file.generic_string()));
+    fake::with_world([&](fake::World& w) {
+        EXPECT_EQ(w.files.at(file), manifest_text("/opt/zeb/zeb-overlay"));
+    });
+    EXPECT_EQ(err_.str(), "");
+
+    SetUp();
+    fake::with_world([](fake::World& w) { w.write_failure = "Access is denied. (os error 5)"; });
+    EXPECT_EQ(run({"--write-manifest"}), EXIT_FAILURE);
+    EXPECT_EQ(err_.str(), "cannot write the manifest: Access is denied. (os error 5)\n");
+    EXPECT_FALSE(fake::window("status"));
 }
 
 TEST_F(Applications, StatusStartUpFailuresAreFatal) {

@@ -41,6 +41,13 @@ TEST(SelectMode, ArgumentCases) {
         {{"--demo", "--help"}, {Kind::help, std::nullopt}},
         {{"--help", "chrome-extension://x/"}, {Kind::host, std::nullopt}},
         {{"-h"}, {Kind::registration, std::nullopt}},
+        {{"--status"}, {Kind::status, std::nullopt}},
+        {{"--demo", "--status"}, {Kind::status, std::nullopt}},
+        {{"--status", "--unregister"}, {Kind::unregistration, std::nullopt}},
+        {{"--write-manifest"}, {Kind::write_manifest, std::nullopt}},
+        {{"--write-manifest", "--status"}, {Kind::status, std::nullopt}},
+        {{"chrome-extension://x/", "--write-manifest"}, {Kind::host, std::nullopt}},
+        {{"--STATUS"}, {Kind::registration, std::nullopt}},
         {{"--HELP"}, {Kind::registration, std::nullopt}},
     };
     for (const auto& [args, mode] : cases) {

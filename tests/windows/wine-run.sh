@@ -19,7 +19,8 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wineboot" --init >/dev/null 2>&1
+    # Closed for wineboot: the prefix's service processes it leaves behind must not hold the lock.
+    "$wineboot" --init >/dev/null 2>&1 9>&-
   fi
 ) 9>"$WINEPREFIX.lock"
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/browser_registration.h"
 #include "platform/linux/flatpak_launcher.h"
@@ -61,7 +62,34 @@ Failure write_sandboxed_entry(const Browser& browser, const HostManifest& manife
                              manifest.text_naming(launcher.string()));
 }
 
+// Where the browsers read the manifests for every user; the package installs ours there.
+std::vector<Browser> machine_places() {
+    return {
+        Browser{.name = "Chrome", .where = "/etc/opt/chrome/native-messaging-hosts"},
+        Browser{.name = "Edge", .where = "/etc/opt/edge/native-messaging-hosts"},
+        Browser{.name = "Chromium", .where = "/etc/chromium/native-messaging-hosts"},
+    };
+}
+
 }  // namespace
+
+std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& manifest) {
+    std::optional<FoundRegistration> found;
+    for (const auto& browser : scope == Scope::user ? browser_places() : machine_places()) {
+        if (browser.where.empty()) continue;
+        const auto entry = entry_file(browser, manifest.host_name);
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(entry, error))) continue;
+        if (!found) {
+            const bool link = std::filesystem::is_symlink(entry, error);
+            found = FoundRegistration{
+                .manifest = link ? std::filesystem::read_symlink(entry, error) : entry,
+                .browsers = {}};
+        }
+        found->browsers.push_back(browser.name);
+    }
+    return found;
+}
 
 Failure browser_register_host(const Browser& browser, const HostManifest& manifest,
                               const std::string& program) {

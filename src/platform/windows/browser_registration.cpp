@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,40 @@ std::wstring host_key(const Browser& browser, const std::string& host_name) {
     return win32::to_wide(browser.where + "\\" + host_name);
 }
 
+// The default value of the browser's key for the host in the hive, if there is one.
+std::optional<std::wstring> host_entry(HKEY hive, const Browser& browser,
+                                       const std::string& host_name) {
+    const std::wstring key_path = host_key(browser, host_name);
+    DWORD size = 0;
+    if (RegGetValueW(hive, key_path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::wstring value(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(hive, key_path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value.data(),
+                     &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
 }  // namespace
+
+// An installer writes the same keys below HKEY_LOCAL_MACHINE, which the browsers read after the
+// user's own.
+std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& manifest) {
+    const HKEY hive = scope == Scope::user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    std::optional<FoundRegistration> found;
+    for (const auto& browser : registry_browsers()) {
+        auto entry = host_entry(hive, browser, manifest.host_name);
+        if (!entry) continue;
+        if (!found)
+            found = FoundRegistration{.manifest = std::filesystem::path(*entry), .browsers = {}};
+        found->browsers.push_back(browser.name);
+    }
+    return found;
+}
 
 std::vector<Browser> browser_targets() {
     return registry_browsers();
