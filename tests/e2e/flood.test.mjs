@@ -88,9 +88,9 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   const host = start();
   t.after(() => host.stop());
   await hostReady(host);
+  // The web engine is set up, and its web process started, once start-up is over.
+  await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
   const idle = await settled(host);
-  // The web engine waits for the first share: before it, the queue is the host's alone.
-  assert.deepEqual(webProcesses(host.child.pid), [], "no web process before any share");
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));
 

@@ -115,26 +115,29 @@ for (const [rendering, env, logged] of renderings) {
 }
 
 // Without the fix, the engine's own software painting keeps a cleared pixel: the check fails and
-// the pages composite. The web engine starts with the first share, so the check ends after it:
-// the overlay made before is made anew, composited, and a later share keeps it so.
-for (const [when, shareAgain] of [
-  ["the first share", false],
-  ["a later share", true],
+// the pages composite. An overlay made before the check ended is made anew, composited.
+for (const [when, shareFirst] of [
+  ["after", false],
+  ["before", true],
 ]) {
-  test(`software painting that fails its check gives way to compositing, drawn after ${when}`, async (t) => {
+  test(`software painting that fails its check gives way to compositing, with the share ${when} the check`, async (t) => {
     const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
     t.after(() => host.stop());
     await host.waitForFrame((f) => f.t === "hello", "the hello frame");
     const fallback =
       /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/;
-    await shareScreen(host);
-    assert.ok(!fallback.test(host.log()), "the check had ended before the share");
-    await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
-    await waitFor(
-      () => /page overlay: its process ended, loading it again/.test(host.log()),
-      "the overlay made anew",
-    );
-    if (shareAgain) await shareScreen(host);
+    if (shareFirst) {
+      await shareScreen(host);
+      assert.ok(!fallback.test(host.log()), "the check had ended before the share");
+      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+      await waitFor(
+        () => /page overlay: its process ended, loading it again/.test(host.log()),
+        "the overlay made anew",
+      );
+    } else {
+      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+      await shareScreen(host);
+    }
     await shownOverlay();
     const blue = hex("#2040ff");
     const line = row(0.3, [0.3, 0.5]);

@@ -5,6 +5,7 @@
 
 #include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
+#include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -65,13 +66,14 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
             if (*st->failure) {
                 g_main_loop_quit(shell().loop);
             } else {
-                // Once the start-up hook is done (the host has said hello), the windows' icons.
-                // The web engine waits for the first window: a call may pass without a share,
-                // and the engine with its processes would hold well over 100 MiB all along.
+                // Once the start-up hook is done (the host has said hello), what the first
+                // window needs: its icons, the web engine and a running web process. A failure
+                // to load the engine is reported by the first window that needs it.
                 g_idle_add_full(
                     G_PRIORITY_LOW,
                     [](gpointer) -> gboolean {
                         gtk::install_default_icon();
+                        gtk::web_engine();
                         return G_SOURCE_REMOVE;
                     },
                     nullptr, nullptr);

@@ -1,9 +1,8 @@
 #pragma once
 
 // The web engine's part of the shell. It lives in a module of its own (zeb-overlay-web.so) that
-// the shell loads when the first window is made: loading WebKitGTK and the libraries it needs
-// takes over 100 ms, which the program's start, and so its hello to the browser, would otherwise
-// wait for, and the engine with its processes holds well over 100 MiB.
+// the shell loads once start-up is over: loading WebKitGTK and the libraries it needs takes over
+// 100 ms, which the program's start, and so its hello to the browser, would otherwise wait for.
 // The module's calls take and give GTK widgets only; every call runs on the loop thread.
 
 #include <gtk/gtk.h>
