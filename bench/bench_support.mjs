@@ -34,8 +34,8 @@ export const rowStroke = (id, y) => ({
   ],
 });
 
-// The pixel watcher: arm(x, y, timeout) resolves once it is polling, with a promise of the
-// time at which the pixel turned blue (or null).
+// The pixel watcher: arm(x, y, timeout[, colour, tolerance]) resolves once it is polling, with a
+// promise of the time at which the pixel took the colour, blue unless told (or null).
 export function pixelWatcher() {
   const child = spawn(watcherPath, [], { stdio: ["pipe", "pipe", "inherit"] });
   const pending = new Map();
@@ -55,13 +55,15 @@ export function pixelWatcher() {
     }
   });
   return {
-    arm(x, y, timeoutMs) {
+    arm(x, y, timeoutMs, colour = BLUE, tolerance = 40) {
       const id = `w${next++}`;
       return new Promise((armed) => {
         const seen = new Promise((resolve) =>
           pending.set(id, { armed: () => armed({ seen }), seen: resolve }),
         );
-        child.stdin.write(`${id} ${Math.round(x)} ${Math.round(y)} ${BLUE} 40 ${timeoutMs}\n`);
+        child.stdin.write(
+          `${id} ${Math.round(x)} ${Math.round(y)} ${colour} ${tolerance} ${timeoutMs}\n`,
+        );
       });
     },
     close: () => child.stdin.end(),

@@ -1,13 +1,15 @@
 // The floor of the display stack for the benchmark: a plain transparent, always-on-top GTK 3
 // window that draws peers' pen strokes with cairo, fed the same native-messaging frames as the
 // real program. It speaks just enough: hello at start, a status frame for a share (which shows
-// the window over the whole screen), and "s", "p" and "clear" frames, each repainting only the
-// area it changed. No web view can draw faster on the same X server.
+// the window over the whole screen with the overlay's dashed area frame for 2.5 s), and "s", "p"
+// and "clear" frames, each repainting only the area it changed. No web view can draw faster on
+// the same X server.
 
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -29,6 +31,7 @@ struct Floor {
     int width = 0;
     int height = 0;
     std::map<std::string, Stroke> strokes;
+    bool framed = false;
 };
 
 Floor floor_state;
@@ -87,11 +90,21 @@ void invalidate(const Stroke& s, size_t from) {
                                static_cast<int>(y1 - y0 + 2 * pad) + 1);
 }
 
+gboolean unframe(gpointer) {
+    floor_state.framed = false;
+    gtk_widget_queue_draw(floor_state.window);
+    return G_SOURCE_REMOVE;
+}
+
 void apply(const nlohmann::json& m) {
     std::string t = m.value("t", "");
     std::string id = m.contains("id") && m["id"].is_string() ? m["id"].get<std::string>() : "";
     if (t == "share") {
+        // Shown for 2.5 s after each share, as the overlay shows it.
+        floor_state.framed = true;
         gtk_widget_show(floor_state.window);
+        gtk_widget_queue_draw(floor_state.window);
+        g_timeout_add(2500, unframe, nullptr);
         send({{"t", "status"}, {"ok", true}, {"info", "floor"}});
     } else if (t == "s") {
         Stroke s;
@@ -128,11 +141,24 @@ gboolean on_input(GIOChannel*, GIOCondition, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+// The overlay's area frame as it shows it after a share: 4 px, dashed 18/12, its diagnostic blue.
+void draw_area_frame(cairo_t* cr) {
+    const std::array<double, 2> dashes{18, 12};
+    cairo_save(cr);
+    cairo_set_line_width(cr, 4);
+    cairo_set_dash(cr, dashes.data(), dashes.size(), 0);
+    cairo_set_source_rgba(cr, 138 / 255.0, 180 / 255.0, 248 / 255.0, 0.9);
+    cairo_rectangle(cr, 2, 2, floor_state.width - 4, floor_state.height - 4);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (floor_state.framed) draw_area_frame(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (const auto& [id, s] : floor_state.strokes) {

@@ -8,11 +8,18 @@
 //     point -> its pixel (median, and the lag in the first 3 s against the last 3 s);
 //   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
 //   - start -> hello frame (median);
+//   - a share -> the area frame on the screen: the first share sent right after the hello, the
+//     first share sent 5 s after it, and a later share (median);
+//   - the presenter's own ink: the pointer dragged with button 1 while drawing is on -> the pen's
+//     red under the motion on the screen (median), beside bench/ink_floor, a plain window that
+//     draws along the pointer;
+//   - which GL libraries (Mesa, LLVM) the process tree maps after the share;
 //   - CPU ticks of the process tree in 10 s before any share, and with the empty overlay shown:
 //     in the 10 s from 9.5 s after the last frame, which would hold a clean-up 10 s after the
 //     last activity, and in the 10 s after.
 // Prints figures and never fails a run. Run it through bench/run-overlay-bench.sh.
-// Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH name the three programs; ZEB_OVERLAY_BEFORE
+// Environment: ZEB_OVERLAY, ZEB_FLOOR, ZEB_PIXEL_WATCH, ZEB_INK_FLOOR and ZEB_INK_WATCH name the
+// programs; ZEB_OVERLAY_BEFORE
 // names another build of the program, measured in both renderings beside this one.
 import { execFileSync, spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
@@ -43,6 +50,10 @@ const programs = [
 ];
 const STROKES = 40;
 const HELLO_RUNS = 10;
+const SHARE_RUNS = 3;
+const INK_DRAGS = 8;
+const inkFloor = process.env.ZEB_INK_FLOOR ?? path.join(root, "build/bench/ink_floor");
+const inkWatch = process.env.ZEB_INK_WATCH ?? path.join(root, "build/bench/ink_watch");
 
 function percentile(values, p) {
   if (values.length === 0) return NaN;
@@ -163,6 +174,106 @@ async function startToHello() {
   return times;
 }
 
+// The area frame's colour (its diagnostic blue over the desktop) and a point of it on the left
+// edge in the middle of a dash: the frame is stroked clockwise from the top-left corner, 4 px
+// wide, dashed 18/12.
+const FRAME_COLOUR = "89afed";
+function framePoint(W, H) {
+  const leftFrom = 2 * (W - 4) + (H - 4);
+  let y = Math.round(H / 2);
+  while ((leftFrom + (H - 2 - y)) % 30 !== 9) y++;
+  return [1, y];
+}
+
+const monitorShare = (W, H, label) => ({
+  t: "share",
+  share: { w: W, h: H, surface: "monitor", label },
+});
+
+// A share sent now -> the area frame on the screen, in ms (null when it did not show).
+async function shareToFrame(run, watcher, W, H, label) {
+  const [x, y] = framePoint(W, H);
+  const { seen } = await watcher.arm(x, y, 10000, FRAME_COLOUR, 30);
+  const t0 = now();
+  run.send(monitorShare(W, H, label));
+  const at = await seen;
+  return at === null ? null : at - t0;
+}
+
+// The first share right after the hello and 5 s after it, each followed 3.5 s later (the frame
+// shows for 2.5 s) by a later share, each program in turn.
+async function shareTimes(W, H) {
+  const times = programs.map(() => ({ cold: [], later: [], again: [] }));
+  const watcher = pixelWatcher();
+  for (let i = 0; i < SHARE_RUNS; i++) {
+    for (const wait of [0, 5000]) {
+      for (const [n, [, program, env]] of programs.entries()) {
+        const run = launch(program, env);
+        await run.frame("hello");
+        await sleep(wait);
+        const first = await shareToFrame(run, watcher, W, H, "screen:-1:0");
+        times[n][wait ? "later" : "cold"].push(first);
+        await sleep(3500);
+        times[n].again.push(await shareToFrame(run, watcher, W, H, "screen:-1:1"));
+        await run.stop();
+      }
+    }
+  }
+  watcher.close();
+  return times;
+}
+
+// Drags along rows from y 200 px, x 300 -> 900 px, timing the pen's red at x 600.
+function inkDrags() {
+  const out = execFileSync(inkWatch, ["200", "300", "900", "600", "ff3b30", "60", `${INK_DRAGS}`], {
+    encoding: "utf8",
+    timeout: 60000,
+  });
+  return out
+    .trim()
+    .split("\n")
+    .map(Number)
+    .filter((v) => v >= 0);
+}
+
+// The presenter's ink with drawing turned on by the toggle shortcut, as a user does.
+async function presenterInk(run) {
+  run.send({ t: "clear" });
+  execFileSync("xdotool", ["key", "ctrl+alt+d"]);
+  await sleep(1500);
+  const times = inkDrags();
+  execFileSync("xdotool", ["key", "ctrl+alt+d"]);
+  await sleep(500);
+  return times;
+}
+
+async function floorInk() {
+  const floorWindow = spawn(inkFloor, [], { stdio: "ignore" });
+  await sleep(1500);
+  const times = inkDrags();
+  floorWindow.kill();
+  await new Promise((resolve) => floorWindow.on("exit", resolve));
+  return times;
+}
+
+// The GL libraries (Mesa's drivers, LLVM) that the processes map, by process name.
+function glMapped(pids) {
+  const found = new Set();
+  for (const pid of pids) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      for (const lib of readFileSync(`/proc/${pid}/maps`, "utf8").match(
+        /[^/\s]*(libLLVM|_dri\.so|libgallium|libEGL_mesa|libGLX_mesa)[^/\s]*$/gm,
+      ) ?? []) {
+        found.add(`${lib} in ${name}`);
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return [...found].sort();
+}
+
 async function idleTicks(run) {
   const pids = processTree(run.child.pid);
   const before = cpuTicks(pids);
@@ -240,14 +351,16 @@ async function measure(name, program, env, W, H, drawable) {
   await sleep(5000);
   result.ticksBeforeShare = await idleTicks(run);
   result.pssBeforeShare = pssMiB(processTree(run.child.pid));
-  run.send({ t: "share", share: { w: W, h: H, surface: "monitor", label: "screen:-1:0" } });
+  run.send(monitorShare(W, H, "screen:-1:0"));
   await run.frame("status");
   await sleep(3000);
   const watcher = pixelWatcher();
   result.stroke = await strokeLatency(run, watcher, W, H, "b", async () => {
     result.pss = pssMiB(processTree(run.child.pid));
+    result.gl = glMapped(processTree(run.child.pid));
   });
   result.drawingStroke = drawable ? await drawingStrokeLatency(run, watcher, W, H) : [];
+  result.ink = drawable ? await presenterInk(run) : await floorInk();
   // Rows of the stream must start on an empty screen: the drawing fades after 3.5 s, and the
   // floor, which keeps its strokes, is cleared.
   run.send({ t: "clear" });
@@ -287,10 +400,15 @@ function streamFigures(stream) {
 
 const [W, H] = screenSize();
 const helloTimes = await startToHello();
+const share = await shareTimes(W, H);
 const results = [];
 for (const [n, [name, program, env]] of programs.entries()) {
   const drawable = n < programs.length - 1;
-  results.push({ ...(await measure(name, program, env, W, H, drawable)), hello: helloTimes[n] });
+  results.push({
+    ...(await measure(name, program, env, W, H, drawable)),
+    hello: helloTimes[n],
+    share: share[n],
+  });
 }
 const floor = results[results.length - 1];
 const figures = results.map((r) => ({
@@ -300,7 +418,12 @@ const figures = results.map((r) => ({
   stream: streamFigures(r.stream),
   fastStream: streamFigures(r.fastStream),
   pss: r.pss.total,
+  pssBeforeShare: r.pssBeforeShare.total,
   hello: median(r.hello),
+  shareCold: median(r.share.cold.filter((v) => v !== null)),
+  shareLater: median(r.share.later.filter((v) => v !== null)),
+  shareAgain: median(r.share.again.filter((v) => v !== null)),
+  ink: median(r.ink),
 }));
 const f = figures[figures.length - 1];
 const cells = (value, floorValue, unit) =>
@@ -337,6 +460,21 @@ console.log(
   `| PSS of the process tree after a monitor share and 20 strokes | ${cells((g) => g.pss, f.pss, " MiB")} | ${fmt(f.pss, " MiB")} |`,
 );
 console.log(
+  `| PSS of the process tree 5 s after the hello, before any share | ${cells((g) => g.pssBeforeShare, f.pssBeforeShare, " MiB")} | ${fmt(f.pssBeforeShare, " MiB")} |`,
+);
+console.log(
+  `| presenter's own ink: pointer motion → ink on screen, median of ${INK_DRAGS} (the plain window draws along the pointer) | ${cells((g) => g.ink, f.ink)} | ${fmt(f.ink)} |`,
+);
+console.log(
+  `| first share right after the hello → area frame on screen, median of ${SHARE_RUNS} | ${cells((g) => g.shareCold, f.shareCold)} | ${fmt(f.shareCold)} |`,
+);
+console.log(
+  `| first share 5 s after the hello → area frame, median of ${SHARE_RUNS} | ${cells((g) => g.shareLater, f.shareLater)} | ${fmt(f.shareLater)} |`,
+);
+console.log(
+  `| a later share → area frame, median of ${2 * SHARE_RUNS} | ${cells((g) => g.shareAgain, f.shareAgain)} | ${fmt(f.shareAgain)} |`,
+);
+console.log(
   `| start → hello frame, median of ${HELLO_RUNS} | ${cells((g) => g.hello, f.hello)} | ${fmt(f.hello)} |`,
 );
 console.log(
@@ -352,12 +490,16 @@ console.log("\n(ratio to the plain window in brackets)\n");
 const streamNote = (stream, rate) =>
   `rows seen at ${rate}/s ${streamFigures(stream).seen}/${(10 * rate) / 200} in ` +
   `${stream.seconds.toFixed(1)} s, lags ${stream.lags.map((l) => fmt(l.lag, "")).join(" ")} ms`;
+const shareList = (times) => times.map((v) => fmt(v, "")).join(" ");
 for (const r of results) {
   console.log(
     `- ${r.name}: strokes seen ${r.stroke.length}/${STROKES}, while drawing ` +
       `${r.drawingStroke.length}/${STROKES}; ${streamNote(r.stream, 200)}; ` +
       `${streamNote(r.fastStream, 400)}; ` +
-      `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; PSS before the share ` +
+      `hello ${r.hello.map((v) => v.toFixed(0)).join(" ")} ms; ` +
+      `share → frame first ${shareList(r.share.cold)}, 5 s later ${shareList(r.share.later)}, ` +
+      `again ${shareList(r.share.again)} ms; ink ${r.ink.map((v) => v.toFixed(0)).join(" ")} ms; ` +
+      `GL mapped after the share: ${r.gl.join(", ") || "none"}; PSS before the share ` +
       `${fmt(r.pssBeforeShare.total, " MiB")} (${r.pssBeforeShare.parts}), after ${fmt(r.pss.total, " MiB")} (${r.pss.parts})`,
   );
 }

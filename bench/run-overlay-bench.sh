@@ -13,7 +13,7 @@ sizes=("$@")
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEB_LINUX_PLATFORM=ON >/dev/null
 fi
-cmake --build build -j"$(nproc)" --target zeb-overlay floor_window pixel_watch >/dev/null
+cmake --build build -j"$(nproc)" --target zeb-overlay floor_window pixel_watch ink_floor ink_watch >/dev/null
 
 for size in "${sizes[@]}"; do
   X11_SESSION_SIZE="$size" BENCH_WIDTH="${size%x*}" BENCH_HEIGHT="${size#*x}" \

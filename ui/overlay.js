@@ -76,6 +76,7 @@
     if (!draw.on) finish();
     else if (active && active.tool === "arrow") {
       orient(active);
+      handle({ t: "u", id: active.id, pts: active.pts.slice() });
       armSendTimer();
     }
     const root = document.documentElement;
@@ -323,6 +324,10 @@
 
   function send(msg) {
     handle(msg);
+    relay(msg);
+  }
+
+  function relay(msg) {
     invoke("cmd_stroke", { msg });
   }
 
@@ -360,11 +365,16 @@
       }
       return;
     }
+    // Drawn at once, in the next frame; sent to the peers in batches.
     if (isTwoPoint(active.tool)) {
       active.cur = pointOf(e);
       orient(active);
+      handle({ t: "u", id: active.id, pts: active.pts.slice() });
     } else {
-      for (const sample of samplesOf(e)) addSample(sample);
+      const fresh = samplesOf(e)
+        .map(addSample)
+        .filter((p) => p !== null);
+      if (fresh.length > 0) handle({ t: "p", id: active.id, pts: fresh });
     }
     armSendTimer();
   }
@@ -375,13 +385,15 @@
     return list.length > 0 ? list : [e];
   }
 
+  // The sample's point, or null when it is too close to the last one to keep.
   function addSample(e) {
     let p = pointOf(e);
     if (active.tool === "hl" && active.locked) p = lockHorizontal(p);
     const last = active.pts[active.pts.length - 1];
-    if (Math.abs(p[0] - last[0]) < MIN_STEP && Math.abs(p[1] - last[1]) < MIN_STEP) return;
+    if (Math.abs(p[0] - last[0]) < MIN_STEP && Math.abs(p[1] - last[1]) < MIN_STEP) return null;
     active.pts.push(p);
     pendingPts.push(p);
+    return p;
   }
 
   // A highlight stays perfectly horizontal until the hand clearly leaves the line.
@@ -408,12 +420,13 @@
     clearTimeout(sendTimer);
     sendTimer = null;
     if (!active) return;
+    // Already drawn as they came.
     if (isTwoPoint(active.tool)) {
-      send({ t: "u", id: active.id, pts: active.pts.slice() });
+      relay({ t: "u", id: active.id, pts: active.pts.slice() });
     } else if (pendingPts.length > 0) {
       const pts = pendingPts;
       pendingPts = [];
-      send({ t: "p", id: active.id, pts });
+      relay({ t: "p", id: active.id, pts });
     }
   }
 

@@ -150,6 +150,32 @@ test("own points go out at most every 25 ms, without near-duplicates", async () 
   assert.deepEqual(all[2].pts, [[0.3, 0.5]]);
 });
 
+// The presenter's own ink shows in the next frame, long before its batch goes out (25 ms).
+for (const [tool, end, probe] of [
+  ["pen", [500, 300], [300, 300]],
+  ["rect", [500, 200], [300, 200]],
+]) {
+  test(`the presenter's own ${tool} is drawn in the next frame, before it is sent`, async () => {
+    const opened = await openPaused();
+    const { page } = opened;
+    await setDraw(page, { on: true, tool, color: "#0a84ff" });
+    await page.mouse.move(100, 300);
+    await page.mouse.down();
+    await page.mouse.move(300, 300);
+    await page.mouse.move(...end);
+    await page.clock.runFor(20);
+    const shown = await pixel(page, ...probe);
+    const sent = await strokesSent(opened);
+    await page.mouse.up();
+    await closeClean(opened);
+    near(shown, [10, 132, 255, 255], 2, `the ${tool} at ${probe}`);
+    assert.deepEqual(
+      sent.map((m) => m.t),
+      ["s"],
+    );
+  });
+}
+
 test("points outside the window are clamped to its edges", async () => {
   const opened = await openPaused();
   const { page } = opened;
@@ -683,7 +709,7 @@ test("while the area frame shows, a stroke paints only its box, and the frame st
     const { page } = opened;
     if (msg) await apply(page, msg);
     else await setDraw(page, { on: true });
-    await page.clock.runFor(20);
+    await page.clock.runFor(200);
     const frameOnly = await picture(page);
     await recordClears(page);
     // Across the top left corner of the 800 × 600 view, over the frame.
@@ -695,9 +721,9 @@ test("while the area frame shows, a stroke paints only its box, and the frame st
       ]),
       { t: "e", id: "a" },
     );
-    await page.clock.runFor(20);
+    await page.clock.runFor(200);
     await apply(page, { t: "clear" });
-    await page.clock.runFor(20);
+    await page.clock.runFor(200);
     const paints = await page.evaluate(() => window.__paints);
     const afterClear = await picture(page);
     await closeClean(opened);
