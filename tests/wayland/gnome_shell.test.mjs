@@ -2,14 +2,15 @@
 // monitors of one size, the top bar on the first, the shell's own notification server, no tray
 // and a portal without GlobalShortcuts. The overlay must lie exactly over the shared monitor, the
 // top bar's 32 pixels included, where mutter holds ordinary windows off the bar; the shell's
-// notification moves it to the other monitor and back; the program says what it cannot do.
+// notification moves it to the other monitor and back; the program says what it cannot do. A
+// shared window below the top bar is followed exactly.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { hex, hostReady, near, start, waitFor } from "../e2e/harness.mjs";
+import { hex, hostReady, near, start, waitFor, windowTitled } from "../e2e/harness.mjs";
 
 const moveText = "Přesunout kreslení na další monitor";
 
@@ -153,4 +154,30 @@ test("on GNOME Shell the overlay lies exactly over the monitor with the top bar 
   assert.ok(!near(screenPixel(960, 500), green), "the stroke is not shifted");
   assert.doesNotMatch(host.log(), /the window manager placed the overlay/);
   host.send({ t: "e", id: "g1" });
+});
+
+// Mutter's constraints hold for every X11 window, also on XWayland: the program run as an X11
+// client of the same session follows a shared window, which mutter keeps below the top bar,
+// exactly (on Wayland itself a shared window cannot be followed).
+test("on GNOME Shell the overlay follows a shared window below the top bar exactly", async (t) => {
+  const other = spawn("xmessage", ["-geometry", "600x300+300+0", "shared window"], {
+    stdio: "ignore",
+  });
+  t.after(() => other.kill());
+  const shared = await windowTitled("xmessage");
+  const host = start(undefined, { XDG_SESSION_TYPE: "x11", WAYLAND_DISPLAY: "" });
+  t.after(() => host.stop());
+  await hostReady(host);
+  host.send({ t: "share", share: { surface: "window", label: `window:${Number(shared)}:0` } });
+  const target = await waitFor(() => frameOf("xmessage"), "the shared window on the screen");
+  assert.ok(target[1] >= 32, `mutter keeps the window below the top bar: ${target}`);
+  await overlayAt(target, "over the shared window");
+
+  // The window moves; the overlay follows it there.
+  shellEval(
+    `global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === "xmessage")` +
+      `.move_frame(true, 700, 200)`,
+  );
+  await overlayAt([700, 200, target[2], target[3]], "after the window moved");
+  assert.doesNotMatch(host.log(), /the window manager placed the overlay/);
 });
