@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
+#include "host/overlay_placement.h"
 #include "host/page_calls.h"
 #include "host/page_recovery.h"
 #include "product.h"
@@ -54,17 +56,26 @@ Failure ensure_overlay(const HostState& state) {
     o.height = 200;
     o.on_page_loaded = overlay_page_load_handler(state);
     o.on_page_lost = page_lost_handler(state);
+    o.placed_exactly = true;
+    o.on_placed = [state](const std::string&, const ScreenRect& frame) {
+        check_overlay_placement(state, frame);
+    };
     if (auto failure = shell_create_window(o)) return failure;
     (void)shell_set_click_through(kOverlayLabel, true);
     return std::nullopt;
 }
 
-void place_window(const std::string& label, const ScreenRect& rect) {
+void place_overlay(const HostState& state, const ScreenRect& rect) {
     PhysicalPosition position{to_position(rect.x), to_position(rect.y)};
     PhysicalSize size{to_size(rect.width), to_size(rect.height)};
+    {
+        std::lock_guard lock(state.overlay_placement->mutex);
+        state.overlay_placement->value.target = ScreenRect{double(position.x), double(position.y),
+                                                           double(size.width), double(size.height)};
+    }
     for (int i = 0; i < 2; ++i) {
-        (void)shell_set_position(label, position);
-        (void)shell_set_size(label, size);
+        (void)shell_set_position(kOverlayLabel, position);
+        (void)shell_set_size(kOverlayLabel, size);
     }
 }
 

@@ -24,8 +24,9 @@ WindowOptions floating_window_options(bool capturable);
 
 // The existing `overlay` window, or creates it (empty result); the shell's error text otherwise.
 Failure ensure_overlay(const HostState& state);
-// Position then size in physical pixels, the pair issued twice.
-void place_window(const std::string& label, const ScreenRect& rect);
+// Lays the overlay over the rectangle (physical pixels): position then size, the pair issued
+// twice. Where the window manager puts it instead is checked once its geometry has settled.
+void place_overlay(const HostState& state, const ScreenRect& rect);
 // Shows the window above all others without taking focus; nothing when it does not exist.
 void show_topmost(const std::string& label);
 // Drawing state (receives the pointer) or click-through state; nothing when it does not exist.

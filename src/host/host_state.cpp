@@ -19,6 +19,7 @@ HostState make_host_state(std::FILE* out) {
     state.recovery = std::make_shared<Locked<PageRecovery>>();
     state.followers = std::make_shared<Followers>();
     state.monitor_target = std::make_shared<Locked<std::optional<OverlayMonitor>>>();
+    state.overlay_placement = std::make_shared<Locked<OverlayPlacement>>();
     state.tooltip = std::make_shared<Locked<TrayTooltip>>();
     return state;
 }

@@ -64,6 +64,13 @@ struct OverlayMonitor {
     bool guessed = false;
 };
 
+// Where the overlay was last asked to lie, and a placement the window manager made instead of it
+// that has been told already.
+struct OverlayPlacement {
+    std::optional<ScreenRect> target;
+    std::optional<ScreenRect> refused;
+};
+
 // What the tray's tooltip says: the last status text, and a lasting note under it.
 struct TrayTooltip {
     std::optional<std::string> status;  // none at the start: the product's name alone
@@ -87,6 +94,7 @@ struct HostState {
     // The monitor the overlay lies on now; none while it follows a window or has no target.
     std::shared_ptr<Locked<std::optional<OverlayMonitor>>> monitor_target;
     std::shared_ptr<Locked<TrayTooltip>> tooltip;
+    std::shared_ptr<Locked<OverlayPlacement>> overlay_placement;
 };
 
 // Every shared object with its initial value; the flags from ZEB_CAPTURABLE and ZEB_SELFTEST

@@ -28,7 +28,7 @@ std::optional<std::string> move_to_next_monitor(const HostState& state) {
         current->rect = monitors[next].rect;
     }
     const Monitor& target = monitors[next];
-    place_window(kOverlayLabel, target.rect);
+    place_overlay(state, target.rect);
     show_topmost(kOverlayLabel);
     // The toolbar's placement key names the monitor, so it goes to that monitor's corner.
     place_toolbar(state, "monitor:" + target.name, target.rect);

@@ -22,7 +22,7 @@ void follow(HostState state, int64_t window_id, uint64_t generation) {
     while (state.share_generation->load() == generation) {
         if (auto rect = shared_window_rect(window_id)) {
             if (!applied || !(*applied == *rect)) {
-                place_window(kOverlayLabel, *rect);
+                place_overlay(state, *rect);
                 applied = rect;
             }
             if (hidden) {
@@ -92,13 +92,13 @@ void handle_share(const HostState& state, const ShareRequest& request) {
         return;
     }
     if (auto* monitor = std::get_if<MonitorTarget>(&*resolution.target)) {
-        place_window(kOverlayLabel, monitor->rect);
+        place_overlay(state, monitor->rect);
         show_topmost(kOverlayLabel);
         place_toolbar(state, label_text, monitor->rect);
     } else {
         auto window_id = std::get<WindowTarget>(*resolution.target).window_id;
         if (auto rect = shared_window_rect(window_id)) {
-            place_window(kOverlayLabel, *rect);
+            place_overlay(state, *rect);
             show_topmost(kOverlayLabel);
             place_toolbar(state, label_text, *rect);
         }

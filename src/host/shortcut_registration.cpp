@@ -20,6 +20,12 @@ std::string replace_meta(std::string text) {
     return text;
 }
 
+// The desktop's service reports later what it bound: "ok" would claim what is not known yet.
+std::string outcome_text(const Failure& failure, const Hotkey& hotkey) {
+    if (failure) return *failure;
+    return hotkeys_bound_by_desktop(hotkey) ? "handed to the desktop's shortcut service" : "ok";
+}
+
 bool drawing_on(const HostState& state) {
     std::lock_guard lock(state.draw->mutex);
     return state.draw->value.on;
@@ -46,7 +52,8 @@ void register_shortcuts(const HostState& state) {
         }
         auto reach = action == "toggle" ? HotkeyReach::desktop : HotkeyReach::while_drawing;
         auto failure = hotkeys_register(*hotkey, reach);
-        write_log("shortcut " + action + " = " + shortcut + " -> " + failure.value_or("ok"));
+        write_log("shortcut " + action + " = " + shortcut + " -> " +
+                  outcome_text(failure, *hotkey));
         if (!failure) registered[hotkey_id(*hotkey)] = RegisteredShortcut{action, *hotkey};
     }
 }

@@ -69,6 +69,20 @@ Failure hotkeys_unregister(const Hotkey& hotkey);
 // registering the desktop-wide shortcut.
 void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
                                   const Hotkey& hotkey, std::function<void()> on_press);
+// Whether the hotkey, registered to reach the desktop, was handed to the desktop's own
+// global-shortcuts service rather than grabbed: the desktop decides its keys, and reports them
+// to the binding handler once it has.
+bool hotkeys_bound_by_desktop(const Hotkey& hotkey);
+
+// What the desktop's global-shortcuts service made of a shortcut handed to it.
+struct DesktopBinding {
+    std::string id;        // "toggle" for the desktop-wide hotkey, else a desktop shortcut's id
+    bool reached = false;  // the desktop lists the shortcut as the program's
+    std::string trigger;   // the keys the desktop shows for it; empty when it bound none
+};
+// Called on the event-loop thread each time the desktop says what it bound: after registering
+// the desktop-wide hotkey, and when the user changes the keys in the desktop's settings.
+void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)> handler);
 // Called at most once, on the event-loop thread, when the system can deliver desktop-wide
 // shortcuts only while one of the X11 windows has the focus (a Wayland desktop without a
 // global-shortcuts service); `why` says so in English.

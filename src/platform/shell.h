@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/desktop.h"
 #include "platform/failure.h"
 
 namespace zeb {
@@ -55,6 +56,9 @@ struct WindowOptions {
     // Kept out of screen capture where the platform can, also after each show.
     bool content_protected = false;
     bool all_workspaces = false;
+    // Laid exactly over a monitor or another window: the window manager is asked to keep it where
+    // it is placed, over the desktop's panels too, rather than within the work area they leave.
+    bool placed_exactly = false;
     std::optional<std::string> owner;  // label of the owning window
     std::string init_script;           // run in the main frame before the page's scripts
     // Called on the event-loop thread each time the page has finished loading.
@@ -62,6 +66,9 @@ struct WindowOptions {
     // Called on the event-loop thread when the page's process has ended (it crashed or was
     // killed). The shell then loads the page again; on_page_loaded follows once it has.
     std::function<void(const std::string& label)> on_page_lost;
+    // Called on the event-loop thread once the window's geometry has settled after a change, with
+    // its frame on the desktop in physical pixels: what the window manager made of the placement.
+    std::function<void(const std::string& label, const ScreenRect& frame)> on_placed;
 };
 
 struct PhysicalPosition {

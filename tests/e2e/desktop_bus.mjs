@@ -8,11 +8,17 @@ import { root, waitFor } from "./harness.mjs";
 
 const portalTemplate = path.join(root, "tests/wayland/global_shortcuts_portal.py");
 
-// Starts a dbus-daemon that ends with the test; resolves with its address.
+// Starts a dbus-daemon that ends with the test and starts no service on demand; resolves with
+// its address.
 export async function privateBus(t) {
-  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const config = path.join(root, "tests/e2e/private-bus.conf");
+  const daemon = spawn(
+    "dbus-daemon",
+    [`--config-file=${config}`, "--nofork", "--print-address=1"],
+    {
+      stdio: ["ignore", "pipe", "inherit"],
+    },
+  );
   t.after(() => daemon.kill());
   let text = "";
   return new Promise((resolve, reject) => {

@@ -261,7 +261,10 @@ export const drawStates = (log) =>
 // The host has said hello and registered its toggle shortcut.
 export async function hostReady(host) {
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  await host.waitForLog(/shortcut toggle = Ctrl\+Alt\+KeyD -> ok/, "the toggle registered");
+  await host.waitForLog(
+    /shortcut toggle = Ctrl\+Alt\+KeyD -> (ok|handed to the desktop's shortcut service)/,
+    "the toggle registered",
+  );
 }
 
 // The browser shares the whole screen; resolves with the host's status frame. Under the

@@ -1,8 +1,10 @@
 // A Wayland session (XDG_SESSION_TYPE=wayland) with a fake GlobalShortcuts portal on a private
-// session bus: the program binds the toggle there, the portal's Activated signal switches
-// drawing on and off, the overlay takes the keyboard for the drawing keys while drawing, a
-// remapped toggle is bound anew, and without a portal (or with a declined binding) the X11 grab
-// stays and the log says so once.
+// session bus: the program binds the toggle there under a fixed session name, logs what the
+// desktop bound, the portal's Activated signal switches drawing on and off, the overlay takes
+// the keyboard for the drawing keys while drawing, a remap keeps the desktop's binding, a back
+// end that binds at CreateSession (Plasma 5.27) is never asked to bind (which would open its
+// settings window), and without a portal (or with a declined binding) the X11 grab stays and
+// the log says so once.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { bindings, fakePortal, portalCall, privateBus } from "./desktop_bus.mjs";
@@ -23,6 +25,8 @@ import {
 } from "./harness.mjs";
 
 const limitLines = (log) => log.match(/shortcuts work only while an X11 window has focus/g) ?? [];
+const boundLines = (log, id, trigger) =>
+  log.split("\n").filter((l) => l.endsWith(`shortcut ${id} bound by the desktop to ${trigger}`));
 // The toggle's bindings alone: each session binds the move to the next monitor beside it.
 const toggleBindings = (address) => bindings(address).filter(([, id]) => id === "toggle");
 
@@ -48,8 +52,14 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   const [firstSession, id, trigger] = bindings(address)[0];
   assert.equal(id, "toggle");
   assert.equal(trigger, "CTRL+ALT+d");
+  assert.match(firstSession, /\/zeb_overlay$/);
   assert.deepEqual(bindings(address)[1], [firstSession, "next-monitor", "CTRL+ALT+m"]);
   assert.match(portalCall(address, "GetRegistered"), /\['cz\.quorvel\.zeb-overlay'\]/);
+  assert.match(portalCall(address, "GetCreatedWith"), /\['toggle,next-monitor'\]/);
+  await host.waitForLog(/shortcut next-monitor bound by the desktop to CTRL\+ALT\+m/, "the move");
+  assert.equal(boundLines(host.log(), "toggle", "CTRL+ALT+d").length, 1);
+  assert.match(host.log(), /shortcut toggle = Ctrl\+Alt\+KeyD -> handed to the desktop/);
+  assert.doesNotMatch(host.log(), /shortcut toggle = Ctrl\+Alt\+KeyD -> ok/);
 
   const status = await shareScreen(host, "screen:1:0");
   assert.equal(status.ok, true, status.info);
@@ -105,19 +115,48 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off again");
   assert.equal(toggleBindings(address).length, 1, "no new binding for the same key");
 
-  // The extension remaps the toggle: a new session binds the new key, the old one is closed.
+  // The extension remaps the toggle: the session opens anew under the same name, and the
+  // desktop, which bound the toggle already, keeps its keys; the log says which.
   host.send({ t: "config", keys: { toggle: "Ctrl+Shift+KeyX" } });
-  await waitFor(() => toggleBindings(address).length === 2, "the remapped toggle bound");
-  const [secondSession, , secondTrigger] = toggleBindings(address)[1];
-  assert.equal(secondTrigger, "CTRL+SHIFT+x");
-  assert.notEqual(secondSession, firstSession);
   await waitFor(
-    () => portalCall(address, "GetClosedSessions").includes(firstSession),
-    "the first session closed",
+    () => boundLines(host.log(), "toggle", "CTRL+ALT+d").length === 2,
+    "the desktop's keys logged again after the remap",
   );
+  assert.match(portalCall(address, "GetClosedSessions"), /zeb_overlay/);
+  assert.equal(toggleBindings(address).length, 1, "no new binding asked for a bound toggle");
   portalCall(address, "Activate", "toggle");
-  await waitFor(() => drawStates(host.log()).at(-1) === "true", "the remapped toggle works");
+  await waitFor(() => drawStates(host.log()).at(-1) === "true", "the toggle works after a remap");
+
+  // The user clears the keys in the desktop's settings: the log says the toggle has none.
+  portalCall(address, "SetTrigger", "toggle", "");
+  await host.waitForLog(
+    /shortcut toggle reached the desktop, which bound no keys to it/,
+    "the cleared keys in the log",
+  );
   assert.deepEqual(limitLines(host.log()), [], "no limit reported while the portal serves");
+});
+
+test("on Plasma 5.27's portal the shortcuts are bound at CreateSession, no settings window opens", async (t) => {
+  const address = await privateBus(t);
+  // Another program holds Ctrl+Alt+M: the desktop binds the move to no keys.
+  await fakePortal(t, address, { backend: "plasma5", taken: ["CTRL+ALT+m"] });
+  for (const start of ["first", "second"]) {
+    const host = startWayland(address);
+    t.after(() => host.stop());
+    await hostReady(host);
+    await host.waitForLog(/shortcut toggle bound by the desktop to CTRL\+ALT\+d/, `${start} start`);
+    await host.waitForLog(
+      /shortcut next-monitor reached the desktop, which bound no keys to it/,
+      "the move without keys",
+    );
+    portalCall(address, "Activate", "toggle");
+    await waitFor(() => drawStates(host.log()).at(-1) === "true", `drawing on, ${start} start`);
+    await host.stop();
+  }
+  // Both starts used one session name, so the desktop found its keys again.
+  const sessions = bindings(address).map(([session]) => session.replace(/.*\//, ""));
+  assert.deepEqual([...new Set(sessions)], ["zeb_overlay"]);
+  assert.match(portalCall(address, "GetSettingsOpened"), /@as \[\]/);
 });
 
 for (const [what, parameters, reason] of [

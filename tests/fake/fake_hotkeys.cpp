@@ -59,6 +59,17 @@ void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& desc
     world_unlocked().desktop_shortcuts[id] = std::move(on_press);
 }
 
+bool hotkeys_bound_by_desktop(const Hotkey& hotkey) {
+    auto lock = lock_world();
+    return std::ranges::find(world_unlocked().desktop_bound_hotkeys, hotkey) !=
+           world_unlocked().desktop_bound_hotkeys.end();
+}
+
+void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)> handler) {
+    auto lock = lock_world();
+    world_unlocked().binding_handler = std::move(handler);
+}
+
 void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {
     auto lock = lock_world();
     world_unlocked().hotkeys_limited_handler = std::move(handler);

@@ -72,6 +72,7 @@ struct World {
     // a thread at that point.
     std::function<void(const std::string& label, const std::string& script)> on_eval;
     std::string refused_hotkey_text = "shortcut already taken";
+    std::vector<Hotkey> desktop_bound_hotkeys;  // handed to the desktop's shortcut service
     Failure append_failure;
     Failure create_dirs_failure;
     Failure write_failure;
@@ -90,6 +91,7 @@ struct World {
     CommandHandler command_handler;
     std::function<void(const Hotkey&, KeyEvent)> hotkey_handler;
     std::function<void(const std::string& why)> hotkeys_limited_handler;
+    std::function<void(const DesktopBinding&)> binding_handler;
     std::map<std::string, std::function<void()>> desktop_shortcuts;  // by id
     std::optional<ShellConfig> config;
 };
@@ -117,6 +119,10 @@ std::string hotkey_text(const Hotkey& hotkey);
 void press_desktop_shortcut(const std::string& id);
 // Reports, as the platform would, that desktop-wide shortcuts reach only X11 windows.
 void limit_hotkeys(const std::string& why);
+// Reports, as the shell would once the window's geometry has settled, where the window lies.
+void report_placement(const std::string& label, const ScreenRect& frame);
+// Reports, as the platform would, what the desktop's shortcut service bound.
+void report_binding(const DesktopBinding& binding);
 // Chooses a tray menu item.
 void choose_menu(const std::string& item_id);
 // Reports, as the platform would, that nothing on the desktop can show the tray icon.

@@ -119,6 +119,25 @@ void limit_hotkeys(const std::string& why) {
     if (handler) handler(why);
 }
 
+void report_placement(const std::string& label, const ScreenRect& frame) {
+    std::function<void(const std::string&, const ScreenRect&)> handler;
+    {
+        auto lock = lock_world();
+        auto it = the_world.windows.find(label);
+        if (it != the_world.windows.end()) handler = it->second.options.on_placed;
+    }
+    if (handler) handler(label, frame);
+}
+
+void report_binding(const DesktopBinding& binding) {
+    std::function<void(const DesktopBinding&)> handler;
+    {
+        auto lock = lock_world();
+        handler = the_world.binding_handler;
+    }
+    if (handler) handler(binding);
+}
+
 void choose_menu(const std::string& item_id) {
     std::function<void(const std::string&)> handler;
     {

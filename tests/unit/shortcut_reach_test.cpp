@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "host/drawing.h"
 #include "host/host_start.h"
+#include "host/shortcut_reach.h"
 #include "host/shortcut_registration.h"
 #include "host/tray_status.h"
 #include "host_fixture.h"
@@ -68,6 +70,60 @@ TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
     EXPECT_EQ(tooltip(), "Quorvel Overlay – Kreslí na: monitor DP-1 (1920×1080)\n" + note);
     set_status(state, false, "");
     EXPECT_EQ(tooltip(), "Quorvel Overlay – \n" + note);
+    input.close_write();
+    reader.join();
+}
+
+TEST_F(ShortcutReach, WhatTheDesktopBoundIsLoggedAndAnUnboundToggleIsInTheTooltip) {
+    test::Pipe input;
+    std::thread reader;
+    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    const std::string unbound = std::string("Quorvel Overlay\n") + kUnboundToggleNote;
+    struct Case {
+        DesktopBinding binding;
+        std::string line;
+        std::string tooltip;
+    };
+    const std::vector<Case> cases = {
+        {{"toggle", false, ""},
+         "shortcut toggle did not reach the desktop's shortcut service",
+         unbound},
+        {{"toggle", true, "Ctrl+Alt+D"},
+         "shortcut toggle bound by the desktop to Ctrl+Alt+D",
+         "Quorvel Overlay"},
+        {{"toggle", true, ""},
+         "shortcut toggle reached the desktop, which bound no keys to it",
+         unbound},
+        // The move's keys say nothing about how to toggle: the note stays as it was.
+        {{"next-monitor", true, "Ctrl+Alt+M"},
+         "shortcut next-monitor bound by the desktop to Ctrl+Alt+M",
+         unbound},
+        {{"toggle", true, "Meta+F9"},
+         "shortcut toggle bound by the desktop to Meta+F9",
+         "Quorvel Overlay"},
+    };
+    for (const auto& c : cases) {
+        fake::report_binding(c.binding);
+        EXPECT_EQ(log_lines().back(), c.line);
+        EXPECT_EQ(tooltip(), c.tooltip) << c.line;
+    }
+    input.close_write();
+    reader.join();
+}
+
+TEST_F(ShortcutReach, AToggleHandedToTheDesktopIsNotLoggedAsBound) {
+    fake::with_world([](fake::World& w) {
+        w.desktop_bound_hotkeys = {{kModCtrl | kModAlt, "KeyD"}};
+    });
+    test::Pipe input;
+    std::thread reader;
+    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    const auto lines = log_lines();
+    EXPECT_NE(std::ranges::find(lines,
+                                "shortcut toggle = Ctrl+Alt+KeyD -> handed to the "
+                                "desktop's shortcut service"),
+              lines.end());
+    EXPECT_EQ(std::ranges::find(lines, "shortcut toggle = Ctrl+Alt+KeyD -> ok"), lines.end());
     input.close_write();
     reader.join();
 }

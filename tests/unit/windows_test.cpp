@@ -1,4 +1,5 @@
 #include "host/floating_windows.h"
+#include "host/overlay_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,44 @@ struct Windows : test::HostFixture {};
 
 TEST_F(Windows, PlaceIssuesThePairTwice) {
     fake::with_world([](fake::World& w) { w.windows["overlay"] = {}; });
-    place_window("overlay", {10.5, -10.5, 0, 1919.5});
+    place_overlay(state, {10.5, -10.5, 0, 1919.5});
     EXPECT_EQ(fake::calls(),
               (std::vector<std::string>{"set_position overlay 11 -11", "set_size overlay 1 1920",
                                         "set_position overlay 11 -11", "set_size overlay 1 1920"}));
+}
+
+TEST_F(Windows, APlacementTheWindowManagerRefusedIsLoggedAndToldOnce) {
+    ASSERT_FALSE(ensure_overlay(state));
+    place_overlay(state, {0, 0, 1920, 1080});
+    const ScreenRect clamped{0, 32, 1920, 1048};
+    struct Step {
+        ScreenRect frame;
+        std::vector<std::string> new_lines;
+    };
+    const std::vector<Step> steps = {
+        {{0, 0, 1920, 1080}, {}},
+        {clamped,
+         {"the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 "
+          "at (0, 0)"}},
+        {clamped, {}},  // the same refusal again: already told
+        {{0, 0, 1920, 1080}, {"the overlay lies at 1920×1080 at (0, 0) as asked"}},
+        {{0, 0, 1920, 1080}, {}},
+    };
+    for (const auto& step : steps) {
+        auto before = log_lines().size();
+        fake::report_placement("overlay", step.frame);
+        auto lines = log_lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+                  step.new_lines);
+    }
+    std::vector<nlohmann::json> statuses;
+    for (const auto& body : sent()) {
+        auto message = nlohmann::json::parse(body);
+        if (message["t"] == "status") statuses.push_back(message);
+    }
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0]["ok"], false);
+    EXPECT_EQ(statuses[0]["info"], kMisplacedOverlayText);
 }
 
 TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
@@ -68,6 +103,7 @@ TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
     EXPECT_FALSE(o.resizable);
     EXPECT_FALSE(o.visible);
     EXPECT_TRUE(o.transparent);
+    EXPECT_TRUE(o.placed_exactly);
     EXPECT_FALSE(o.decorations);
     EXPECT_TRUE(o.always_on_top);
     EXPECT_FALSE(o.focused);

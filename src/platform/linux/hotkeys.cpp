@@ -45,6 +45,7 @@ struct Hotkeys {
     std::vector<Hotkey> portal_hotkeys;         // registered now through the portal
     std::optional<std::string> portal_failure;  // once set, grabs serve the desktop instead
     std::function<void(const std::string&)> limited_handler;
+    std::function<void(const DesktopBinding&)> binding_handler;
     bool limit_reported = false;
     std::vector<xcb_keysym_t> keymap;  // empty: to be read
     xcb_keycode_t min_keycode = 0;
@@ -242,6 +243,18 @@ void portal_failed(const std::string& why) {
     report_limit(why);
 }
 
+// Hands what the desktop bound to the loop thread.
+void portal_bound(const DesktopBinding& binding) {
+    loop::post_to_loop([binding] {
+        std::function<void(const DesktopBinding&)> handler;
+        {
+            std::lock_guard lock(hotkeys().mutex);
+            handler = hotkeys().binding_handler;
+        }
+        if (handler) handler(binding);
+    });
+}
+
 Failure register_with_portal(const Hotkey& hotkey) {
     bool portal_failed_before = false;
     {
@@ -257,7 +270,7 @@ Failure register_with_portal(const Hotkey& hotkey) {
         std::lock_guard lock(hotkeys().mutex);
         hotkeys().portal_hotkeys.push_back(hotkey);
     }
-    portal::bind_toggle(hotkey, {deliver_hotkey, portal_failed});
+    portal::bind_toggle(hotkey, {deliver_hotkey, portal_failed, portal_bound});
     return std::nullopt;
 }
 
@@ -284,6 +297,16 @@ void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& desc
                                   const Hotkey& hotkey, std::function<void()> on_press) {
     if (!system_wayland_session()) return;
     portal::add_shortcut({id, description, hotkey, std::move(on_press)});
+}
+
+bool hotkeys_bound_by_desktop(const Hotkey& hotkey) {
+    std::lock_guard lock(hotkeys().mutex);
+    return std::ranges::find(hotkeys().portal_hotkeys, hotkey) != hotkeys().portal_hotkeys.end();
+}
+
+void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)> handler) {
+    std::lock_guard lock(hotkeys().mutex);
+    hotkeys().binding_handler = std::move(handler);
 }
 
 void hotkeys_set_limited_handler(std::function<void(const std::string&)> handler) {

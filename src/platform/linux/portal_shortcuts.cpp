@@ -12,6 +12,7 @@
 
 #include "platform/common/loop_tasks.h"
 #include "platform/linux/key_codes.h"
+#include "platform/linux/portal_binding.h"
 #include "platform/linux/shell_state.h"
 
 namespace zeb::portal {
@@ -36,7 +37,7 @@ struct Portal {
     std::vector<DesktopShortcut> others;  // bound beside the toggle; the mutex guards them
     ToggleEvents events;
     std::string session;  // the open session's object path; empty when none
-    unsigned serial = 0;  // for unique request and session tokens
+    unsigned serial = 0;  // for unique request tokens
 };
 
 Portal& portal() {
@@ -215,15 +216,6 @@ void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
     p.events.on_event(*toggle, pressed ? KeyEvent::pressed : KeyEvent::released);
 }
 
-void subscribe_shortcut_signals() {
-    auto& p = portal();
-    for (const char* signal : {"Activated", "Deactivated"}) {
-        g_dbus_connection_signal_subscribe(p.bus, nullptr, kInterface, signal, kObjectPath, nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, on_shortcut_signal, nullptr,
-                                           nullptr);
-    }
-}
-
 void add_binding(GVariantBuilder& shortcuts, const std::string& id, const std::string& description,
                  const Hotkey& hotkey) {
     GVariantBuilder properties;
@@ -237,6 +229,14 @@ void add_binding(GVariantBuilder& shortcuts, const std::string& id, const std::s
     g_variant_builder_add(&shortcuts, "(sa{sv})", id.c_str(), &properties);
 }
 
+// The ids of the toggle and the others.
+std::vector<std::string> wanted_ids() {
+    std::vector<std::string> ids = {kToggleId};
+    std::lock_guard lock(portal().mutex);
+    for (const auto& other : portal().others) ids.push_back(other.id);
+    return ids;
+}
+
 // The toggle first, then the others.
 GVariant* session_shortcuts(const Hotkey& toggle) {
     GVariantBuilder shortcuts;
@@ -248,35 +248,106 @@ GVariant* session_shortcuts(const Hotkey& toggle) {
     return g_variant_builder_end(&shortcuts);
 }
 
-GVariant* options_with_token(const std::string& token,
-                             const std::optional<std::string>& session_token = std::nullopt) {
+std::string next_token(const char* what) {
+    return std::string("zeb_") + what + "_" + std::to_string(++portal().serial);
+}
+
+GVariant* options_with_token(const std::string& token) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    if (session_token) {
-        g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                              g_variant_new_string(session_token->c_str()));
-    }
     return g_variant_builder_end(&options);
 }
 
+// The shortcuts of an a(sa{sv}) list.
+std::vector<Listed> parse_listed(GVariant* shortcuts) {
+    std::vector<Listed> listed;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, shortcuts);
+    const char* id = nullptr;
+    GVariant* properties = nullptr;
+    while (g_variant_iter_loop(&iter, "(&s@a{sv})", &id, &properties)) {
+        const char* trigger = "";
+        g_variant_lookup(properties, "trigger_description", "&s", &trigger);
+        listed.push_back({id, trigger});
+    }
+    return listed;
+}
+
+// The shortcuts of a portal's results (under "shortcuts"); none when absent.
+std::vector<Listed> listed_shortcuts(GVariant* results) {
+    GVariant* shortcuts =
+        results ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
+                : nullptr;
+    if (!shortcuts) return {};
+    auto listed = parse_listed(shortcuts);
+    g_variant_unref(shortcuts);
+    return listed;
+}
+
+void report(const std::vector<Listed>& listed) {
+    auto& p = portal();
+    if (!p.events.on_bound) return;
+    for (const auto& binding : bindings(wanted_ids(), listed)) p.events.on_bound(binding);
+}
+
+// Asks for a binding of every shortcut, not only the missing ones: a back end may forget the
+// shortcuts a binding leaves out.
 void bind_in_session(const Hotkey& hotkey) {
     auto& p = portal();
-    std::string token = "zeb_bind_" + std::to_string(++p.serial);
+    std::string token = next_token("bind");
     request("BindShortcuts",
             g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), session_shortcuts(hotkey), "",
                           options_with_token(token)),
             token, [](uint32_t response, GVariant* results) {
-                if (response != 0) fail(response_failure("binding the toggle", response, results));
+                if (response != 0) {
+                    fail(response_failure("binding the toggle", response, results));
+                    return;
+                }
+                report(listed_shortcuts(results));
             });
 }
 
-void close_session() {
+// What the session holds already decides whether to ask for a binding at all.
+void list_then_bind(const Hotkey& hotkey) {
     auto& p = portal();
-    if (p.session.empty()) return;
-    g_dbus_connection_call(p.bus, kBusName, p.session.c_str(), "org.freedesktop.portal.Session",
-                           "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
-                           nullptr);
+    std::string token = next_token("list");
+    request("ListShortcuts",
+            g_variant_new("(o@a{sv})", p.session.c_str(), options_with_token(token)), token,
+            [hotkey](uint32_t response, GVariant* results) {
+                if (response != 0) {
+                    fail(response_failure("listing the shortcuts", response, results));
+                    return;
+                }
+                auto listed = listed_shortcuts(results);
+                if (needs_binding(wanted_ids(), listed)) {
+                    bind_in_session(hotkey);
+                } else {
+                    report(listed);
+                }
+            });
+}
+
+// Closes the open session, then runs `then` on the portal thread: a new session of the same
+// name can be made only once the old one is gone.
+void close_session(std::function<void()> then) {
+    auto& p = portal();
+    if (p.session.empty()) {
+        then();
+        return;
+    }
+    g_dbus_connection_call(
+        p.bus, kBusName, p.session.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+        nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* then = static_cast<std::function<void()>*>(data);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+            if (reply) g_variant_unref(reply);
+            (*then)();
+            delete then;
+        },
+        new std::function<void()>(std::move(then)));
     p.session.clear();
 }
 
@@ -294,23 +365,54 @@ std::optional<std::string> session_handle(uint32_t response, GVariant* results) 
     return session;
 }
 
-// A fresh session for the hotkey: a binding cannot be replaced inside one on every portal.
+// The shortcuts go with the session too: some back ends bind only those.
+GVariant* session_options(const std::string& token, const Hotkey& hotkey) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                          g_variant_new_string(kSessionToken));
+    g_variant_builder_add(&options, "{sv}", "shortcuts", session_shortcuts(hotkey));
+    return g_variant_builder_end(&options);
+}
+
+// A fresh session for the hotkey, under the same name as every session before it.
 void open_session_and_bind(const Hotkey& hotkey) {
+    close_session([hotkey] {
+        std::string token = next_token("session");
+        request("CreateSession", g_variant_new("(@a{sv})", session_options(token, hotkey)), token,
+                [hotkey](uint32_t response, GVariant* results) {
+                    auto session = session_handle(response, results);
+                    if (!session) {
+                        fail(response_failure("creating the portal session", response, results));
+                        return;
+                    }
+                    portal().session = *session;
+                    list_then_bind(hotkey);
+                });
+    });
+}
+
+// The user changed the keys in the desktop's settings.
+void on_shortcuts_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                          GVariant* parameters, gpointer) {
+    const char* session = nullptr;
+    GVariant* shortcuts = nullptr;
+    g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &shortcuts);
+    if (portal().session == session) report(parse_listed(shortcuts));
+    g_variant_unref(shortcuts);
+}
+
+void subscribe_shortcut_signals() {
     auto& p = portal();
-    close_session();
-    ++p.serial;
-    std::string token = "zeb_session_" + std::to_string(p.serial);
-    std::string session_token = "zeb_" + std::to_string(p.serial);
-    request("CreateSession", g_variant_new("(@a{sv})", options_with_token(token, session_token)),
-            token, [hotkey](uint32_t response, GVariant* results) {
-                auto session = session_handle(response, results);
-                if (!session) {
-                    fail(response_failure("creating the portal session", response, results));
-                    return;
-                }
-                portal().session = *session;
-                bind_in_session(hotkey);
-            });
+    for (const char* signal : {"Activated", "Deactivated"}) {
+        g_dbus_connection_signal_subscribe(p.bus, nullptr, kInterface, signal, kObjectPath, nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_shortcut_signal, nullptr,
+                                           nullptr);
+    }
+    g_dbus_connection_signal_subscribe(p.bus, nullptr, kInterface, "ShortcutsChanged", kObjectPath,
+                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed,
+                                       nullptr, nullptr);
 }
 
 }  // namespace

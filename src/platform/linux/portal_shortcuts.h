@@ -18,6 +18,9 @@ struct ToggleEvents {
     std::function<void(const Hotkey&, KeyEvent)> on_event;
     // The portal refused or failed the binding, in English; on the portal's own thread.
     std::function<void(const std::string& why)> on_failed;
+    // What the desktop bound for each of the session's shortcuts, once it has said so, and again
+    // when the user changes the keys; on the portal's own thread.
+    std::function<void(const DesktopBinding&)> on_bound;
 };
 
 // Another shortcut of the portal session, with its own id and description.
@@ -33,8 +36,10 @@ void add_shortcut(DesktopShortcut shortcut);
 // Why the portal cannot be used; none when the session bus offers it. Asks the bus once, with
 // the application id registered first where the portal asks for one, then remembers.
 std::optional<std::string> unavailable();
-// Binds the hotkey as the toggle, with its keys as the preferred trigger. Binding the hotkey
-// that is bound already changes nothing; another one opens a new portal session for it.
+// Binds the hotkey as the toggle, with its keys as the preferred trigger, where the desktop has
+// not bound the toggle before. Binding the hotkey that is bound already changes nothing; another
+// one opens the portal session anew, under the same name, so the desktop keeps the keys the user
+// gave it.
 // Returns at once; the portal answers on its own thread.
 void bind_toggle(const Hotkey& hotkey, ToggleEvents events);
 // Whether the hotkey is the one handed to the portal.

@@ -43,6 +43,7 @@ struct ShellWindow {
     // What the window manager is told of the window's size and placement.
     GdkGeometry geometry{};
     GdkWindowHints hints{};
+    guint settle_source = 0;  // the wait for the geometry to settle; 0 when none
 };
 
 namespace gtk {

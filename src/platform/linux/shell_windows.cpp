@@ -106,7 +106,36 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     // content_protected is left alone: X11 has no way to keep a window out of screen capture,
     // as every client may read the screen.
     if (o.all_workspaces) gtk_window_stick(window);
+    // Window managers keep a dock where it is placed; other windows they hold within the work
+    // area, off the panels (mutter moves a fixed-size window of a monitor's size off its top bar).
+    if (o.placed_exactly) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DOCK);
     if (owner) gtk_window_set_transient_for(window, owner);
+}
+
+// How long the window's geometry must stay as it is before it counts as settled: a window
+// manager answers one placement with several changes.
+constexpr guint kSettleMs = 200;
+
+// The window's frame on the desktop in physical pixels, as the X server has it now.
+ScreenRect frame_of(const ShellWindow& w) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
+    return ScreenRect{double(x * scale), double(y * scale),
+                      double(gdk_window_get_width(gdk) * scale),
+                      double(gdk_window_get_height(gdk) * scale)};
+}
+
+gboolean on_settled(gpointer data) {
+    auto* w = static_cast<ShellWindow*>(data);
+    w->settle_source = 0;
+    // Requests still unanswered bring another report of their own.
+    if (!w->requested_position && !w->requested_size) {
+        w->options.on_placed(w->options.label, frame_of(*w));
+    }
+    return G_SOURCE_REMOVE;
 }
 
 // The X server reports the window's geometry: requests it had processed when it sent the
@@ -120,12 +149,18 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
         w->requested_position.reset();
     }
     if (w->requested_size && processed >= w->requested_size->serial) w->requested_size.reset();
+    if (w->options.on_placed) {
+        if (w->settle_source) g_source_remove(w->settle_source);
+        w->settle_source = g_timeout_add(kSettleMs, on_settled, w);
+    }
     return GDK_FILTER_CONTINUE;
 }
 
 // The user closed the window. The last one closed ends the loop with 0.
 void on_destroyed(GtkWidget*, gpointer data) {
-    auto label = static_cast<ShellWindow*>(data)->options.label;
+    auto* w = static_cast<ShellWindow*>(data);
+    if (w->settle_source) g_source_remove(w->settle_source);
+    auto label = w->options.label;
     auto& s = shell();
     {
         std::lock_guard lock(s.known_mutex);

@@ -167,6 +167,13 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
 // Windows shortcuts are never limited to some windows: the handler is never called.
 void hotkeys_set_limited_handler(std::function<void(const std::string&)>) {}
 
+// RegisterHotKey is the program's own grab: no desktop service decides the keys.
+bool hotkeys_bound_by_desktop(const Hotkey&) {
+    return false;
+}
+
+void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)>) {}
+
 // RegisterHotKey reaches the whole desktop: there is no separate service to bind with.
 void hotkeys_add_desktop_shortcut(const std::string&, const std::string&, const Hotkey&,
                                   std::function<void()>) {}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Whether the window manager put the overlay where it was asked to lie.
+
+#include <string>
+
+#include "host/host_state.h"
+#include "platform/desktop.h"
+
+namespace zeb {
+
+inline constexpr const char* kMisplacedOverlayText =
+    "správce oken nedovolil položit kreslení přesně přes sdílenou plochu – kresby mohou být "
+    "posunuté";
+
+// "1920×1048 at (0, 32)".
+std::string rect_text(const ScreenRect& rect);
+// Compares the overlay's settled frame with its last target. A frame the window manager chose
+// instead is logged and replaces the status, once for each such frame; the overlay back in place
+// is logged too.
+void check_overlay_placement(const HostState& state, const ScreenRect& frame);
+
+}  // namespace zeb
