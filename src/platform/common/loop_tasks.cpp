@@ -11,8 +11,6 @@ namespace {
 
 // At most this many tasks run per batch, so a flood of scripts cannot starve input and drawing.
 constexpr int kTasksPerBatch = 64;
-// wait_for_room lets a producer go on while queued tasks and outstanding work stay below this.
-constexpr std::size_t kMaxUndone = 256;
 
 struct LoopTasks {
     std::mutex mutex;

@@ -6,12 +6,16 @@
 // bounded by waiting, not by refusing work. The queue is the same for every shell; each shell
 // only wakes its own loop (wake_loop) and has it call run_loop_tasks.
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 
 namespace zeb::loop {
+
+// wait_for_room lets a producer go on while queued tasks and outstanding work stay below this.
+inline constexpr std::size_t kMaxUndone = 256;
 
 // Makes the calling thread the loop thread and takes tasks from now on.
 void start_loop_tasks();
@@ -41,7 +45,8 @@ T call_on_loop(std::function<T()> f, T fallback) {
     if (on_loop_thread()) return f();
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
-    post_to_loop([promise, f = std::move(f)] { promise->set_value(f()); });
+    // The task holds the only reference, so a task dropped at closing breaks the promise.
+    post_to_loop([promise = std::move(promise), f = std::move(f)] { promise->set_value(f()); });
     try {
         return future.get();
     } catch (const std::future_error&) {
