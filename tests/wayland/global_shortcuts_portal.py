@@ -132,9 +132,17 @@ def CreateSession(self, options, sender):
     def close(_session_object):
         portal.sessions.remove(session)
         portal.closed.append(session)
-        # Gone once this call has answered, so a session of the same name can be made again.
-        GLib.idle_add(lambda: portal.RemoveObject(session) and False)
+        # Gone once this call has answered, unless a session of the same name came first.
+        def remove():
+            if session not in portal.sessions:
+                portal.RemoveObject(session)
+            return False
 
+        GLib.idle_add(remove)
+
+    # A client may ask again as soon as Close has answered, before that session's object is gone.
+    if session in mockobject.objects:
+        self.RemoveObject(session)
     self.AddObject(session, SESSION_IFACE, {}, [])
     mockobject.objects[session].AddMethod(SESSION_IFACE, "Close", "", "", close)
     answer(request, 0, dbus.Dictionary({"session_handle": session}, signature="sv"))
