@@ -134,8 +134,13 @@ test("on GNOME Shell the overlay lies exactly over the monitor with the top bar 
   for (const step of [1, 2]) {
     const shown = statuses().length;
     const ours = () => notifications().filter((n) => n.actions.includes(moveText));
-    await waitFor(() => ours().length === 1, "the notification with the move");
-    assert.equal(ours()[0].title, `Kreslí na: ${statuses().at(-1).info}`);
+    // The shell replaces the notification of the move before in its own time.
+    const named = () => `Kreslí na: ${statuses().at(-1).info}`;
+    await waitFor(
+      () => ours().length === 1 && ours()[0].title === named(),
+      "the notification with the move, naming the monitor",
+    );
+    assert.equal(ours()[0].title, named());
     clickAction(moveText);
     await overlayAt(monitors[(first + step) % 2], `after move ${step}`);
     await waitFor(() => statuses().length > shown, "the status after the move");
