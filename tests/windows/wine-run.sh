@@ -16,12 +16,17 @@ wineboot=wineboot
 command -v wineboot >/dev/null 2>&1 || wineboot=wineboot-stable
 
 mkdir -p "$WINEPREFIX"
+# A mark of our own says the prefix is made: its registry files are no sign of that, because a
+# server kept running (wineserver -p) writes them only when it next saves, and until then every
+# run would boot the prefix again beside the programs running in it.
+booted="$WINEPREFIX/.booted"
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  if [ ! -f "$booted" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
     # Closed for wineboot: the prefix's service processes it leaves behind must not hold the lock.
     "$wineboot" --init >/dev/null 2>&1 9>&-
   fi
+  : >"$booted"
 ) 9>"$WINEPREFIX.lock"
 
 exec "$wine" "$@"
