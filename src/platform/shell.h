@@ -129,7 +129,8 @@ void shell_set_command_handler(CommandHandler handler);
 // failure ends the loop at once and is returned. Otherwise returns the exit code once the loop
 // has ended: through shell_exit, or when the user closed the last open window (code 0).
 Expected<int> shell_run(const std::function<Failure()>& on_ready);
-// Asks the loop to end with the code; when the loop is already gone, exits the process at once.
+// Asks the loop to end with the code. Once the loop has ended, the process is already ending
+// with the code it ended with, and the call does nothing.
 void shell_exit(int code);
 // True on the event-loop thread.
 bool shell_on_loop_thread();

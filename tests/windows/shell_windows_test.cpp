@@ -73,6 +73,20 @@ TEST(ShellWindows, CallsFromOtherThreadsRunInOrderOnTheLoop) {
     }
 }
 
+// A "stop" ends the loop, and the reader asks again at the end of its input: the second request
+// comes while the main thread is still sending what is queued, and must leave it to finish.
+TEST(ShellWindows, AnExitAskedForAfterTheLoopEndedChangesNothing) {
+    ASSERT_EQ(shell_build(config()), std::nullopt);
+    auto code = shell_run([]() -> Failure {
+        shell_exit(5);
+        return std::nullopt;
+    });
+    std::thread late([] { shell_exit(9); });
+    late.join();
+    ASSERT_TRUE(code) << code.error;
+    EXPECT_EQ(*code.value, 5);
+}
+
 TEST(ShellWindows, StartUpFailureEndsTheLoopAndIsReturned) {
     ASSERT_EQ(shell_build(config()), std::nullopt);
     auto code = shell_run([] { return Failure("no tray"); });

@@ -1,8 +1,5 @@
 // The application: GTK start, the event loop with its start-up hook, and the ways it ends.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
@@ -89,12 +86,12 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
     return Expected<int>::ok(s.exit_code.load());
 }
 
+// Once the loop has ended, the main thread is ending the process and sends what is queued
+// first: a later request, such as the reader's at the end of its input after a "stop", must
+// not cut that short.
 void shell_exit(int code) {
     auto& s = shell();
-    if (!s.running) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (!s.running) return;
     s.exit_code = code;
     g_main_loop_quit(s.loop);
 }

@@ -1,9 +1,6 @@
 // The application: the event loop on the main thread with its start-up hook, and the ways it
 // ends.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/shell.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
@@ -59,12 +56,12 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
 }
 
 // The quit message is posted by the loop thread itself, behind the work handed over before.
+// Once the loop has ended, the main thread is ending the process and sends what is queued
+// first: a later request, such as the reader's at the end of its input after a "stop", must
+// not cut that short.
 void shell_exit(int code) {
     auto& s = shell();
-    if (!s.running) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (!s.running) return;
     s.exit_code = code;
     loop::post_to_loop([code] { PostQuitMessage(code); });
 }
