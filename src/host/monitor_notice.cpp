@@ -50,7 +50,7 @@ void move_to_next_monitor_by_hand(const HostState& state) {
 
 void offer_move_shortcut(const HostState& state) {
     if (!system_wayland_session()) return;
-    hotkeys_add_desktop_shortcut(kMoveMonitorItem, kMoveMonitorText,
+    hotkeys_add_desktop_shortcut({kMoveMonitorItem, kMoveMonitorText},
                                  Hotkey{kModCtrl | kModAlt, "KeyM"},
                                  [state] { move_to_next_monitor_by_hand(state); });
 }

@@ -22,6 +22,11 @@ struct ShortcutReach : test::HostFixture {
         fake::with_world([&](fake::World& w) { out = w.hotkey_reach; });
         return out;
     }
+    static std::map<std::string, DesktopShortcutName> names() {
+        std::map<std::string, DesktopShortcutName> out;
+        fake::with_world([&](fake::World& w) { out = w.hotkey_names; });
+        return out;
+    }
     static std::string tooltip() {
         std::string out;
         fake::with_world([&](fake::World& w) { out = w.tray->tooltip; });
@@ -39,6 +44,11 @@ TEST_F(ShortcutReach, OnlyTheToggleMustReachTheWholeDesktop) {
         {"0 Minus", HotkeyReach::while_drawing}, {"0 Escape", HotkeyReach::while_drawing},
     };
     EXPECT_EQ(reaches(), expected);
+    // The desktop's own service lists the toggle by the action's name; the others never go there.
+    const DesktopShortcutName toggle{"toggle", "Kreslení zapnout / vypnout"};
+    for (const auto& [hotkey, name] : names()) {
+        EXPECT_EQ(name, hotkey == "3 KeyD" ? toggle : DesktopShortcutName()) << hotkey;
+    }
 }
 
 TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
@@ -51,6 +61,7 @@ TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
     auto r = reaches();
     EXPECT_EQ(r.at("6 KeyX"), HotkeyReach::desktop);
     EXPECT_EQ(r.at("3 KeyD"), HotkeyReach::while_drawing);
+    EXPECT_EQ(names().at("6 KeyX").id, "toggle");
 }
 
 TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
