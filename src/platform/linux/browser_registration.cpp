@@ -14,6 +14,9 @@ namespace zeb {
 
 namespace {
 
+// A browser whose place is unknown (see Browser::unset_variable) has no entry to make or remove.
+constexpr const char* kNoPlace = "the browser's folder is unknown";
+
 std::filesystem::path entry_file(const Browser& browser, const std::string& host_name) {
     return std::filesystem::path(browser.where) / (host_name + ".json");
 }
@@ -93,7 +96,7 @@ std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManife
 
 Failure browser_register_host(const Browser& browser, const HostManifest& manifest,
                               const std::string& program) {
-    if (browser.where.empty()) return "HOME není nastaveno";
+    if (browser.where.empty()) return kNoPlace;
     if (auto failure = system_create_dirs(browser.where)) return failure;
     if (!browser.sandbox.empty()) return write_sandboxed_entry(browser, manifest, program);
     return link_to_manifest(entry_file(browser, manifest.host_name), manifest.file);
@@ -102,7 +105,7 @@ Failure browser_register_host(const Browser& browser, const HostManifest& manife
 // Only what this program made goes: a link to its manifest, a sandbox's manifest naming its
 // launcher, and that launcher.
 Failure browser_unregister_host(const Browser& browser, const HostManifest& manifest) {
-    if (browser.where.empty()) return "HOME není nastaveno";
+    if (browser.where.empty()) return kNoPlace;
     const auto entry = entry_file(browser, manifest.host_name);
     if (browser.sandbox.empty()) {
         std::error_code error;
