@@ -15,7 +15,7 @@ namespace {
 void show_notice(const HostState& state, const std::string& description) {
     Notice notice;
     notice.id = kMonitorNoticeId;
-    notice.summary = "Kreslí na: " + description;
+    notice.summary = drawing_on_text(description);
     notice.body = kMonitorNoticeBody;
     notice.actions = {{kMoveMonitorItem, kMoveMonitorText}};
     notice.on_action = [state](const std::string& action) {
