@@ -3,8 +3,10 @@
 // System-wide keyboard shortcuts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,14 @@ inline constexpr std::array<std::string_view, 117> kHotkeyKeyCodes = {
     "MediaStop", "MediaTrackNext", "MediaTrackPrevious",
 };
 // clang-format on
+
+// The position of a code in kHotkeyKeyCodes, spelt exactly as there; none for any other text.
+constexpr std::optional<size_t> hotkey_code_index(std::string_view code) {
+    for (size_t i = 0; i < kHotkeyKeyCodes.size(); ++i) {
+        if (kHotkeyKeyCodes[i] == code) return i;
+    }
+    return std::nullopt;
+}
 
 enum class KeyEvent { pressed, released };
 
