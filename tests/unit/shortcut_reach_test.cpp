@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/drawing.h"
-#include "host/host_start.h"
 #include "host/shortcut_reach.h"
 #include "host/shortcut_registration.h"
 #include "host/tray_status.h"
@@ -65,9 +63,7 @@ TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
 }
 
 TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     EXPECT_EQ(tooltip(), "Quorvel Overlay");
     fake::limit_hotkeys("no GlobalShortcuts portal on the session bus");
     const std::string note =
@@ -81,14 +77,10 @@ TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
     EXPECT_EQ(tooltip(), "Quorvel Overlay – Kreslí na: monitor DP-1 (1920×1080)\n" + note);
     set_status(state, false, "");
     EXPECT_EQ(tooltip(), "Quorvel Overlay – \n" + note);
-    input.close_write();
-    reader.join();
 }
 
 TEST_F(ShortcutReach, WhatTheDesktopBoundIsLoggedAndAnUnboundToggleIsInTheTooltip) {
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     const std::string unbound = std::string("Quorvel Overlay\n") + kUnboundToggleNote;
     struct Case {
         DesktopBinding binding;
@@ -118,25 +110,19 @@ TEST_F(ShortcutReach, WhatTheDesktopBoundIsLoggedAndAnUnboundToggleIsInTheToolti
         EXPECT_EQ(log_lines().back(), c.line);
         EXPECT_EQ(tooltip(), c.tooltip) << c.line;
     }
-    input.close_write();
-    reader.join();
 }
 
 TEST_F(ShortcutReach, AToggleHandedToTheDesktopIsNotLoggedAsBound) {
     fake::with_world([](fake::World& w) {
         w.desktop_bound_hotkeys = {{kModCtrl | kModAlt, "KeyD"}};
     });
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     const auto lines = log_lines();
     EXPECT_NE(std::ranges::find(lines,
                                 "shortcut toggle = Ctrl+Alt+KeyD -> handed to the "
                                 "desktop's shortcut service"),
               lines.end());
     EXPECT_EQ(std::ranges::find(lines, "shortcut toggle = Ctrl+Alt+KeyD -> ok"), lines.end());
-    input.close_write();
-    reader.join();
 }
 
 }  // namespace
