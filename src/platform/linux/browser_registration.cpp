@@ -8,6 +8,7 @@
 
 #include "platform/browser_registration.h"
 #include "platform/linux/flatpak_launcher.h"
+#include "platform/linux/machine_places.h"
 #include "platform/system.h"
 
 namespace zeb {
@@ -65,7 +66,8 @@ Failure write_sandboxed_entry(const Browser& browser, const HostManifest& manife
                              manifest.text_naming(launcher.string()));
 }
 
-// Where the browsers read the manifests for every user; the package installs ours there.
+}  // namespace
+
 std::vector<Browser> machine_places() {
     return {
         Browser{.name = "Chrome", .where = "/etc/opt/chrome/native-messaging-hosts"},
@@ -73,8 +75,6 @@ std::vector<Browser> machine_places() {
         Browser{.name = "Chromium", .where = "/etc/chromium/native-messaging-hosts"},
     };
 }
-
-}  // namespace
 
 std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& manifest) {
     std::optional<FoundRegistration> found;
