@@ -62,8 +62,8 @@ constexpr std::optional<size_t> hotkey_code_index(std::string_view code) {
 
 enum class KeyEvent { pressed, released };
 
-// How far a shortcut must reach. The toggle must work whatever window has the focus; the drawing
-// keys are needed only while drawing, when the overlay may hold the keyboard focus itself.
+// How far a shortcut must reach: the whole desktop, whatever window has the focus, or only while
+// drawing, when the overlay may hold the keyboard focus itself.
 enum class HotkeyReach { desktop, while_drawing };
 
 // What the desktop's own global-shortcuts service (a Wayland session's portal) lists one of the
