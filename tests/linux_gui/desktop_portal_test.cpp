@@ -37,14 +37,15 @@ Seen& seen() {
     return *instance;
 }
 
-// A call of the test portal's control interface; none when it does not answer.
+// A call of the test portal's control interface; none when it does not answer. The session bus
+// would start the desktop's own portal for a call that comes before the test portal is there.
 GVariant* control(const char* method, GVariant* parameters = nullptr) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-        "org.quorvel.test.PortalControl", method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-        nullptr, nullptr);
+        "org.quorvel.test.PortalControl", method, parameters, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr);
     g_object_unref(bus);
     return reply;
 }
@@ -65,6 +66,20 @@ std::map<std::string, std::string> descriptions() {
     const char* id = nullptr;
     const char* description = nullptr;
     while (g_variant_iter_loop(iter, "{&s&s}", &id, &description)) out[id] = description;
+    g_variant_iter_free(iter);
+    g_variant_unref(reply);
+    return out;
+}
+
+// The shortcut ids given to each CreateSession, in order, joined by commas.
+std::vector<std::string> sessions_created_with() {
+    std::vector<std::string> out;
+    GVariant* reply = control("GetCreatedWith");
+    if (!reply) return out;
+    GVariantIter* iter = nullptr;
+    g_variant_get(reply, "(as)", &iter);
+    const char* ids = nullptr;
+    while (g_variant_iter_loop(iter, "&s", &ids)) out.emplace_back(ids);
     g_variant_iter_free(iter);
     g_variant_unref(reply);
     return out;
@@ -145,6 +160,9 @@ TEST_F(DesktopPortal, EachShortcutKeepsItsOwnNameBesideTheOthers) {
     const std::map<std::string, std::string> described = {
         {"move", "Move the drawing"}, {"first", "The first one"}, {"second", "The second one"}};
     EXPECT_EQ(descriptions(), described);
+    // The desktop lists the shortcuts in the order they were given: the registered ones first.
+    ASSERT_FALSE(sessions_created_with().empty());
+    EXPECT_EQ(sessions_created_with().back(), "first,second,move");
 
     press("Activate", "first");
     press("Deactivate", "first");

@@ -40,7 +40,9 @@ struct Portal {
     std::optional<std::string> unavailable;
     GDBusConnection* bus = nullptr;
     GMainContext* context = nullptr;  // the portal thread's
-    std::vector<Held> shortcuts;      // in the order first added; the mutex guards them
+    // In the order the desktop lists them: those of bind() first, each where it came first, then
+    // those of add_shortcut(). The mutex guards them.
+    std::vector<Held> shortcuts;
     // The rest belongs to the portal thread.
     SessionEvents events;
     std::string session;  // the open session's object path; empty when none
@@ -462,7 +464,8 @@ void bind(DesktopShortcut shortcut, SessionEvents events) {
         std::lock_guard lock(p.mutex);
         auto held = find_held(p, shortcut.name.id);
         if (held == p.shortcuts.end()) {
-            p.shortcuts.push_back({std::move(shortcut), true});
+            auto added = std::ranges::find_if(p.shortcuts, [](const Held& h) { return !h.bound; });
+            p.shortcuts.insert(added, {std::move(shortcut), true});
         } else if (held->bound && held->shortcut.name == shortcut.name &&
                    held->shortcut.hotkey == shortcut.hotkey) {
             return;
