@@ -4,7 +4,7 @@
 // Prints medians; it never fails on time. Run: node bench/scene_draw.mjs
 import { readFileSync } from "node:fs";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGS } from "../tests/pages/harness.mjs";
+import { CHROMIUM_ARGS } from "../tests/chromium.mjs";
 
 const W = 1920;
 const H = 1080;

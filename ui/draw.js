@@ -16,7 +16,8 @@
   // The highlighter's size, as a fraction of the overlay's height: its bounds, and the factor of
   // one step up or down. The host's size keys keep to the same.
   const HL_SIZE = Object.freeze({ min: 0.015, max: 0.25, step: 1.15 });
-  const DEFAULT_W = 0.006;
+  // The width of a stroke that names none, and of the presenter's own strokes but the highlighter.
+  const STROKE_W = 0.006;
   // A peer's stroke keeps at most this many points; further points are dropped, so a flood of
   // "p" messages cannot grow one stroke (and every frame that redraws it) without bound.
   const MAX_POINTS = 10000;
@@ -392,7 +393,7 @@
     return {
       tool: msg.tool || DRAW_DEFAULTS.tool,
       color: msg.color || DRAW_DEFAULTS.color,
-      w: msg.w || DEFAULT_W,
+      w: msg.w || STROKE_W,
       pts: Array.isArray(msg.pts) ? msg.pts.slice(0, MAX_POINTS) : [],
       from: msg.from === undefined ? null : msg.from,
       name: msg.n || null,
@@ -611,6 +612,7 @@
   globalThis.__zebDraw = Object.freeze({
     DRAW_DEFAULTS,
     HL_SIZE,
+    STROKE_W,
     isObject,
     invoke,
     tracePath,

@@ -4,7 +4,6 @@
   "use strict";
 
   const SEND_MS = 25;
-  const STROKE_W = 0.006;
   const HL_LOCK_PX = 16;
   const HL_LOCK_REL = 0.3;
   const CURSOR_IDLE_MS = 3000;
@@ -19,7 +18,7 @@
   const FRAME_BAND = 6;
 
   const Z = globalThis.__zebDraw;
-  const { invoke, isObject } = Z;
+  const { invoke, isObject, STROKE_W } = Z;
   const canvas = document.getElementById("c");
   const ctx = canvas.getContext("2d");
   const scene = Z.createScene();

@@ -15,7 +15,7 @@ namespace {
 void show_notice(const HostState& state, const std::string& description) {
     Notice notice;
     notice.id = kMonitorNoticeId;
-    notice.summary = "Kreslí na: " + description;
+    notice.summary = drawing_on_text(description);
     notice.body = kMonitorNoticeBody;
     notice.actions = {{kMoveMonitorItem, kMoveMonitorText}};
     notice.on_action = [state](const std::string& action) {
@@ -50,7 +50,7 @@ void move_to_next_monitor_by_hand(const HostState& state) {
 
 void offer_move_shortcut(const HostState& state) {
     if (!system_wayland_session()) return;
-    hotkeys_add_desktop_shortcut(kMoveMonitorItem, kMoveMonitorText,
+    hotkeys_add_desktop_shortcut({kMoveMonitorItem, kMoveMonitorText},
                                  Hotkey{kModCtrl | kModAlt, "KeyM"},
                                  [state] { move_to_next_monitor_by_hand(state); });
 }

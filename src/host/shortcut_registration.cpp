@@ -31,6 +31,12 @@ bool drawing_on(const HostState& state) {
     return state.draw->value.on;
 }
 
+// Only the toggle must work whatever window has the focus.
+Failure register_action(const std::string& action, const Hotkey& hotkey) {
+    if (action != "toggle") return hotkeys_register(hotkey, HotkeyReach::while_drawing);
+    return hotkeys_register(hotkey, HotkeyReach::desktop, {action, kToggleDescription});
+}
+
 }  // namespace
 
 void register_shortcuts(const HostState& state) {
@@ -50,8 +56,7 @@ void register_shortcuts(const HostState& state) {
             write_log("shortcut " + action + " = " + shortcut + ": cannot parse");
             continue;
         }
-        auto reach = action == "toggle" ? HotkeyReach::desktop : HotkeyReach::while_drawing;
-        auto failure = hotkeys_register(*hotkey, reach);
+        auto failure = register_action(action, *hotkey);
         write_log("shortcut " + action + " = " + shortcut + " -> " +
                   outcome_text(failure, *hotkey));
         if (!failure) registered[hotkey_id(*hotkey)] = RegisteredShortcut{action, *hotkey};

@@ -10,6 +10,10 @@
 
 namespace zeb {
 
+// What the desktop's own shortcut service shows for the toggle, which it lists under the action's
+// name.
+inline constexpr const char* kToggleDescription = "Kreslení zapnout / vypnout";
+
 // Unregisters every registered shortcut, then registers the toggle (and, while drawing is on,
 // every other KeyMap entry), logging each step. Holds `registered`, and `keys` inside it; reads
 // the drawing flag inside both, so the last registration always matches the last change.

@@ -29,8 +29,12 @@ void update_tooltip(const HostState& state, F change) {
 
 }  // namespace
 
+std::string drawing_on_text(const std::string& where) {
+    return "Kreslí na: " + where;
+}
+
 void set_status(const HostState& state, bool ok, const std::string& info) {
-    std::string text = ok ? "Kreslí na: " + info : info;
+    std::string text = ok ? drawing_on_text(info) : info;
     // Under the tooltip's lock, so the item and the tooltip show the statuses in the same order.
     update_tooltip(state, [&](TrayTooltip& tooltip) {
         tooltip.status = text;

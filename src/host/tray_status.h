@@ -12,6 +12,8 @@ inline constexpr const char* kTrayId = "zeb-tray";
 // The menu's first item, which shows the status.
 inline constexpr const char* kStatusItem = "status";
 
+// "Kreslí na: " and the description of what the drawing lies over.
+std::string drawing_on_text(const std::string& where);
 // Tray item text, tooltip and a "status" message to the extension.
 void set_status(const HostState& state, bool ok, const std::string& info);
 // Adds a lasting second line to the tray's tooltip, kept under every later status.

@@ -20,6 +20,8 @@ struct Browser {
     std::string sandbox{};  // the sandbox's application id when the browser runs in one
     bool can_start_host = true;  // false: found, but it cannot start this program at all
     std::string hint{};          // what the user must still do for this browser, or why it fails
+    // Where the place is unknown: the environment variable it is found by, which is not set.
+    std::string unset_variable{};
 };
 
 // The manifest every registration points at.

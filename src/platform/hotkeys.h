@@ -3,8 +3,10 @@
 // System-wide keyboard shortcuts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,25 +52,46 @@ inline constexpr std::array<std::string_view, 117> kHotkeyKeyCodes = {
 };
 // clang-format on
 
+// The position of a code in kHotkeyKeyCodes, spelt exactly as there; none for any other text.
+constexpr std::optional<size_t> hotkey_code_index(std::string_view code) {
+    for (size_t i = 0; i < kHotkeyKeyCodes.size(); ++i) {
+        if (kHotkeyKeyCodes[i] == code) return i;
+    }
+    return std::nullopt;
+}
+
 enum class KeyEvent { pressed, released };
 
-// How far a shortcut must reach. The toggle must work whatever window has the focus; the drawing
-// keys are needed only while drawing, when the overlay may hold the keyboard focus itself.
+// How far a shortcut must reach: the whole desktop, whatever window has the focus, or only while
+// drawing, when the overlay may hold the keyboard focus itself.
 enum class HotkeyReach { desktop, while_drawing };
+
+// What the desktop's own global-shortcuts service (a Wayland session's portal) lists one of the
+// program's shortcuts as. The desktop keeps the keys the user gave a shortcut under its id, from
+// one run to the next.
+struct DesktopShortcutName {
+    std::string id;
+    std::string description;  // what the desktop shows for it
+
+    bool operator==(const DesktopShortcutName&) const = default;
+};
 
 // Every press and release of a registered shortcut goes to this handler, on the event-loop thread.
 void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler);
 // Registration may be called from any thread and returns its outcome. It never waits for the
 // event loop, so a caller may hold its own locks across it, also on the loop thread.
-Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach = HotkeyReach::desktop);
+// A shortcut that reaches the desktop goes to the desktop's own global-shortcuts service, where
+// there is one, under `name`, beside those of other names: a hotkey registered under the id of
+// another takes that one's place there. Registering one without an id fails there.
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach = HotkeyReach::desktop,
+                         const DesktopShortcutName& name = {});
 Failure hotkeys_unregister(const Hotkey& hotkey);
-// A shortcut for the desktop's own global-shortcuts service alone (a Wayland session's portal):
-// bound beside the desktop-wide shortcut, in the same session, with `hotkey` as the suggested
-// keys and `description` as what the desktop shows for it. Each press calls on_press on the
-// event-loop thread. Where the desktop has no such service it is not bound. Call before
-// registering the desktop-wide shortcut.
-void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
-                                  const Hotkey& hotkey, std::function<void()> on_press);
+// A shortcut for the desktop's own global-shortcuts service alone: bound beside the desktop-wide
+// shortcuts, in the same session, with `hotkey` as the suggested keys. Each press calls on_press
+// on the event-loop thread. Where the desktop has no such service it is not bound. Call before
+// registering the desktop-wide shortcuts.
+void hotkeys_add_desktop_shortcut(const DesktopShortcutName& name, const Hotkey& hotkey,
+                                  std::function<void()> on_press);
 // Whether the hotkey, registered to reach the desktop, was handed to the desktop's own
 // global-shortcuts service rather than grabbed: the desktop decides its keys, and reports them
 // to the binding handler once it has.
@@ -76,12 +99,12 @@ bool hotkeys_bound_by_desktop(const Hotkey& hotkey);
 
 // What the desktop's global-shortcuts service made of a shortcut handed to it.
 struct DesktopBinding {
-    std::string id;        // "toggle" for the desktop-wide hotkey, else a desktop shortcut's id
+    std::string id;        // the id of the shortcut's DesktopShortcutName
     bool reached = false;  // the desktop lists the shortcut as the program's
     std::string trigger;   // the keys the desktop shows for it; empty when it bound none
 };
-// Called on the event-loop thread each time the desktop says what it bound: after registering
-// the desktop-wide hotkey, and when the user changes the keys in the desktop's settings.
+// Called on the event-loop thread each time the desktop says what it bound: after registering a
+// desktop-wide hotkey, and when the user changes the keys in the desktop's settings.
 void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)> handler);
 // Called at most once, on the event-loop thread, when the system can deliver desktop-wide
 // shortcuts only while one of the X11 windows has the focus (a Wayland desktop without a

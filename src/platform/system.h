@@ -15,7 +15,8 @@ namespace zeb {
 
 // The current user's temporary directory; none when the system cannot name one.
 std::optional<std::filesystem::path> system_temp_dir();
-// The folder for per-user application data; fails with a text naming what is not set.
+// The folder for per-user application data; fails with the name of the environment variable that
+// is not set ("LOCALAPPDATA", "HOME").
 Expected<std::filesystem::path> system_user_data_dir();
 Expected<std::string> system_executable_path();
 std::optional<std::string> system_env(const std::string& name);

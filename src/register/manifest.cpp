@@ -38,9 +38,13 @@ Failure write_manifest_beside_program() {
     return system_write_file(file, manifest_text(*executable.value));
 }
 
+std::string unset_text(const std::string& variable) {
+    return variable + " není nastaveno";
+}
+
 Expected<std::filesystem::path> manifest_path() {
     auto data_dir = system_user_data_dir();
-    if (!data_dir) return Expected<std::filesystem::path>::fail(data_dir.error);
+    if (!data_dir) return Expected<std::filesystem::path>::fail(unset_text(data_dir.error));
     return Expected<std::filesystem::path>::ok(*data_dir.value / "ZEBOverlay" /
                                                (std::string(HOST_NAME) + ".json"));
 }

@@ -32,6 +32,9 @@ StatusRecord register_host() {
     for (const auto& browser : browser_targets()) {
         if (!browser.hint.empty()) hints.push_back(browser.hint);
         if (!browser.can_start_host) continue;
+        if (!browser.unset_variable.empty()) {
+            return failed_record(unset_text(browser.unset_variable));
+        }
         if (auto failure = browser_register_host(browser, host, executable)) {
             return failed_record(*failure);
         }

@@ -25,6 +25,8 @@ Expected<std::string> executable_path_text();
 // Writes <HOST_NAME>.json beside the program, naming it: the manifest an installer points every
 // user's browsers at.
 Failure write_manifest_beside_program();
+// What a failure says of an environment variable that is not set: "HOME není nastaveno".
+std::string unset_text(const std::string& variable);
 // <user data>/ZEBOverlay/<HOST_NAME>.json, or the text of what is not set.
 Expected<std::filesystem::path> manifest_path();
 // The manifest that names the executable and allows the two extensions.

@@ -57,9 +57,7 @@ StatusRecord registrations_record(const Registrations& found) {
         .title = found.machine ? "Overlay je nainstalovaný pro všechny uživatele"
                                : "Overlay je zaregistrovaný pro tohoto uživatele",
         .lines = {},
-        .notes = {"Overlay se spustí sám, když v Meetu začnete sdílet obrazovku (rozšíření "
-                  "Quorvel).",
-                  "Toto okno můžete zavřít."},
+        .notes = {kStartsByItselfNote, kCloseWindowNote},
     };
     if (found.machine) record.lines.push_back(scope_line(Scope::machine, *found.machine));
     if (found.user) record.lines.push_back(scope_line(Scope::user, *found.user));

@@ -18,9 +18,9 @@ StatusRecord registered_record(const std::string& executable,
         .lines = lines,
         .notes =
             {
-                "Overlay se spustí sám, když v Meetu začnete sdílet obrazovku (rozšíření Quorvel).",
+                kStartsByItselfNote,
                 "Když soubor přesunete jinam, spusťte ho znovu – registrace se aktualizuje.",
-                "Toto okno můžete zavřít.",
+                kCloseWindowNote,
             },
     };
 }

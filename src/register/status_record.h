@@ -14,6 +14,11 @@ struct StatusRecord {
     std::vector<std::string> notes;  // hints, shown as muted paragraphs
 };
 
+// Notes of the records that say the program is registered.
+inline constexpr const char* kStartsByItselfNote =
+    "Overlay se spustí sám, když v Meetu začnete sdílet obrazovku (rozšíření Quorvel).";
+inline constexpr const char* kCloseWindowNote = "Toto okno můžete zavřít.";
+
 StatusRecord registered_record(const std::string& executable,
                                const std::vector<std::string>& browsers,
                                const std::string& manifest, const std::vector<std::string>& hints);

@@ -2,6 +2,7 @@
 // browser test and the package test drive the host through.
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS } from "../chromium.mjs";
 import { root, waitFor } from "./harness.mjs";
 
 export const fixtureExtensionDir = path.join(root, "tests/e2e/fixture-extension");
@@ -14,12 +15,7 @@ export async function withFixtureExtension(profile, env, use) {
     env,
     ignoreDefaultArgs: ["--disable-extensions"],
     args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
+      ...CHROMIUM_ARGS,
       `--disable-extensions-except=${fixtureExtensionDir}`,
       `--load-extension=${fixtureExtensionDir}`,
     ],

@@ -56,6 +56,9 @@ test("the toggle through the GlobalShortcuts portal, the drawing keys through th
   assert.deepEqual(bindings(address)[1], [firstSession, "next-monitor", "CTRL+ALT+m"]);
   assert.match(portalCall(address, "GetRegistered"), /\['cz\.quorvel\.zeb-overlay'\]/);
   assert.match(portalCall(address, "GetCreatedWith"), /\['toggle,next-monitor'\]/);
+  const descriptions = portalCall(address, "GetDescriptions");
+  assert.match(descriptions, /'toggle': 'Kreslení zapnout \/ vypnout'/);
+  assert.match(descriptions, /'next-monitor': 'Přesunout kreslení na další monitor'/);
   await host.waitForLog(/shortcut next-monitor bound by the desktop to CTRL\+ALT\+m/, "the move");
   assert.equal(boundLines(host.log(), "toggle", "CTRL+ALT+d").length, 1);
   assert.match(host.log(), /shortcut toggle = Ctrl\+Alt\+KeyD -> handed to the desktop/);
@@ -161,7 +164,7 @@ test("on Plasma 5.27's portal the shortcuts are bound at CreateSession, no setti
 
 for (const [what, parameters, reason] of [
   ["no portal on the bus", null, /no GlobalShortcuts portal on the session bus/],
-  ["a declined binding", { bind_response: 1 }, /binding the toggle was declined \(response 1\)/],
+  ["a declined binding", { bind_response: 1 }, /binding the shortcuts was declined \(response 1\)/],
 ]) {
   test(`with ${what} the X11 grab serves the toggle and the log says so once`, async (t) => {
     const address = await privateBus(t);

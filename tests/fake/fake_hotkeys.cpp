@@ -24,7 +24,7 @@ void hotkeys_set_handler(std::function<void(const Hotkey&, KeyEvent)> handler) {
     world_unlocked().hotkey_handler = std::move(handler);
 }
 
-Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach, const DesktopShortcutName& name) {
     record("hotkey_register " + describe(hotkey));
     std::function<void(const Hotkey&)> hook;
     {
@@ -39,6 +39,7 @@ Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
     }
     world.hotkeys.push_back(hotkey);
     world.hotkey_reach[fake::hotkey_text(hotkey)] = reach;
+    world.hotkey_names[fake::hotkey_text(hotkey)] = name;
     return std::nullopt;
 }
 
@@ -52,11 +53,11 @@ Failure hotkeys_unregister(const Hotkey& hotkey) {
     return std::nullopt;
 }
 
-void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
-                                  const Hotkey& hotkey, std::function<void()> on_press) {
-    record("desktop_shortcut " + id + " " + describe(hotkey) + " " + description);
+void hotkeys_add_desktop_shortcut(const DesktopShortcutName& name, const Hotkey& hotkey,
+                                  std::function<void()> on_press) {
+    record("desktop_shortcut " + name.id + " " + describe(hotkey) + " " + name.description);
     auto lock = lock_world();
-    world_unlocked().desktop_shortcuts[id] = std::move(on_press);
+    world_unlocked().desktop_shortcuts[name.id] = std::move(on_press);
 }
 
 bool hotkeys_bound_by_desktop(const Hotkey& hotkey) {

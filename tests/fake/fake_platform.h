@@ -45,6 +45,7 @@ struct World {
     std::map<std::string, Notice> notices;                         // shown now, by id
     std::vector<Hotkey> hotkeys;                                   // registered now
     std::map<std::string, HotkeyReach> hotkey_reach;               // by hotkey_text, last asked
+    std::map<std::string, DesktopShortcutName> hotkey_names;       // by hotkey_text, last asked
     std::map<std::string, std::filesystem::path> browser_entries;  // browser name → manifest
     std::optional<FoundRegistration> machine_registration;         // an installer's, for all users
     std::optional<int> exit_code;                                  // the last exit request

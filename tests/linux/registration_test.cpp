@@ -217,6 +217,12 @@ TEST_F(RegistrationLinux, FailuresCarryTheSystemText) {
     unsetenv("HOME");
     EXPECT_EQ(register_host().title, "Registrace selhala: HOME není nastaveno");
     EXPECT_TRUE(unregister_host().ok);
+    // The manifest has a folder, the browsers' profiles have none.
+    setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+    EXPECT_EQ(register_host().title, "Registrace selhala: HOME není nastaveno");
+    EXPECT_TRUE(std::filesystem::exists(home_ / "data/ZEBOverlay/cz.quorvel.zeb_overlay.json"));
+    EXPECT_TRUE(unregister_host().ok);
+    unsetenv("XDG_DATA_HOME");
 
     setenv("HOME", home_.c_str(), 1);
     std::ofstream(home_ / ".config") << "not a folder";

@@ -51,7 +51,7 @@ TEST_F(SystemLinux, UserDataDirFromXdgOrHome) {
     unsetenv("HOME");
     auto missing = system_user_data_dir();
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error, "HOME není nastaveno");
+    EXPECT_EQ(missing.error, "HOME");
 }
 
 TEST_F(SystemLinux, ProcessFacts) {

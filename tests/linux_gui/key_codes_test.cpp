@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
 #include <map>
@@ -23,11 +24,19 @@ TEST(KeyCodes, EveryCodeHasItsOwnKeysym) {
     }
 }
 
+// The first and last code of each group of the list and a few between: a table out of step with
+// the list shows in one of them.
 TEST(KeyCodes, KnownKeysAndUnknownNames) {
-    EXPECT_EQ(x11::keysym_for_code("KeyD"), uint32_t{XK_d});
-    EXPECT_EQ(x11::keysym_for_code("Escape"), uint32_t{XK_Escape});
-    EXPECT_EQ(x11::keysym_for_code("Numpad7"), uint32_t{XK_KP_7});
-    EXPECT_EQ(x11::keysym_for_code("F24"), uint32_t{XK_F24});
+    const std::map<std::string, uint32_t> keys = {
+        {"KeyA", XK_a},          {"KeyD", XK_d},
+        {"KeyZ", XK_z},          {"Digit0", XK_0},
+        {"Digit9", XK_9},        {"F1", XK_F1},
+        {"F24", XK_F24},         {"Numpad0", XK_KP_0},
+        {"Numpad7", XK_KP_7},    {"Numpad9", XK_KP_9},
+        {"Backquote", XK_grave}, {"IntlBackslash", XK_less},
+        {"Escape", XK_Escape},   {"MediaTrackPrevious", XF86XK_AudioPrev},
+    };
+    for (const auto& [code, keysym] : keys) EXPECT_EQ(x11::keysym_for_code(code), keysym) << code;
     EXPECT_FALSE(x11::keysym_for_code("keyd"));  // the parser gives the canonical spelling
     EXPECT_FALSE(x11::keysym_for_code("Fn"));
 }

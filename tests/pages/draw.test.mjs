@@ -20,6 +20,7 @@ test("draw.js publishes its functions once and leaves an existing record alone",
   assert.deepEqual(Object.keys(Z).sort(), [
     "DRAW_DEFAULTS",
     "HL_SIZE",
+    "STROKE_W",
     "createScene",
     "drawCursor",
     "drawIBeam",

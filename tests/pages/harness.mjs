@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import http from "node:http";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS } from "../chromium.mjs";
 
 const UI = new URL("../../ui/", import.meta.url);
 const PAGES = ["index.html", "toolbar.html", "status.html"];
@@ -13,16 +14,6 @@ const SCRIPTS = ["draw.js", "overlay.js", "toolbar.js"];
 const BASE_POLICY =
   "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
 const NONCE_PLACEHOLDER = /__ZEB_STYLE_NONCE__/g;
-
-export const CHROMIUM_ARGS = [
-  "--headless=new",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 export function readUi(name) {
   return readFileSync(new URL(name, UI), "utf8");

@@ -150,9 +150,8 @@ TEST_F(Applications, RegistrationOpensTheStatusWindowWithTheRecord) {
 }
 
 TEST_F(Applications, FailedRegistrationIsShownNotFatal) {
-    fake::with_world([](fake::World& w) {
-        w.user_data_dir = Expected<std::filesystem::path>::fail("HOME není nastaveno");
-    });
+    fake::with_world(
+        [](fake::World& w) { w.user_data_dir = Expected<std::filesystem::path>::fail("HOME"); });
     EXPECT_EQ(run({"--foo"}), 0);
     EXPECT_EQ(
         fake::window("status")->options.init_script,

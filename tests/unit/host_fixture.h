@@ -17,11 +17,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fake/fake_platform.h"
+#include "host/host_start.h"
 #include "host/host_state.h"
 #include "host/share.h"
 
@@ -119,6 +121,28 @@ struct HostFixture : ::testing::Test {
         auto bodies = read_all_frames(out);
         std::fseek(out, 0, SEEK_END);
         return bodies;
+    }
+
+    // The last frame written to the extension; empty when none was.
+    std::string last_status() {
+        auto frames = sent();
+        return frames.empty() ? "" : frames.back();
+    }
+
+    // The frame of a "status" message, as the host writes it.
+    static std::string status(bool ok, const std::string& info) {
+        return std::string(R"({"info":")") + info + R"(","ok":)" + (ok ? "true" : "false") +
+               R"(,"t":"status"})";
+    }
+
+    // Host start-up over `state`, as the browser starts the host, with an input that ends at once:
+    // the tray, the shortcuts and the reader's hello are in place when it returns.
+    void start_host() {
+        Pipe input;
+        std::thread reader;
+        ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+        input.close_write();
+        reader.join();
     }
 
     // Lines of the log file, without the time and process id.

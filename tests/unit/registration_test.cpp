@@ -65,9 +65,8 @@ TEST_F(Registration, ManifestPathIsInTheUserDataFolder) {
     ASSERT_TRUE(path) << path.error;
     EXPECT_EQ(*path.value, kManifest);
 
-    fake::with_world([](fake::World& w) {
-        w.user_data_dir = Expected<std::filesystem::path>::fail("HOME není nastaveno");
-    });
+    fake::with_world(
+        [](fake::World& w) { w.user_data_dir = Expected<std::filesystem::path>::fail("HOME"); });
     auto missing = manifest_path();
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error, "HOME není nastaveno");
@@ -184,9 +183,7 @@ TEST_F(Registration, TheFirstFailureStopsAndBecomesTheTitle) {
          },
          "Registrace selhala: No such file (os error 2)",
          {}},
-        {[](fake::World& w) {
-             w.user_data_dir = Expected<std::filesystem::path>::fail("HOME není nastaveno");
-         },
+        {[](fake::World& w) { w.user_data_dir = Expected<std::filesystem::path>::fail("HOME"); },
          "Registrace selhala: HOME není nastaveno",
          {}},
         {[](fake::World& w) { w.create_dirs_failure = "Permission denied (os error 13)"; },
@@ -195,6 +192,10 @@ TEST_F(Registration, TheFirstFailureStopsAndBecomesTheTitle) {
         {[](fake::World& w) { w.write_failure = "No space left on device (os error 28)"; },
          "Registrace selhala: No space left on device (os error 28)",
          {"create_dirs /home/jana/.local/share/ZEBOverlay", "write_file " + manifest}},
+        {[](fake::World& w) { w.browsers[1].unset_variable = "HOME"; },
+         "Registrace selhala: HOME není nastaveno",
+         {"create_dirs /home/jana/.local/share/ZEBOverlay", "write_file " + manifest,
+          "browser_register Chrome cz.quorvel.zeb_overlay " + manifest}},
         {[](fake::World& w) { w.failing_browser = "Edge"; },
          "Registrace selhala: access denied (os error 5)",
          {"create_dirs /home/jana/.local/share/ZEBOverlay", "write_file " + manifest,
@@ -242,9 +243,8 @@ TEST_F(Registration, UnregisterRemovesEntriesAndManifest) {
 
 TEST_F(Registration, UnregisterWithoutRegistrationOrDataFolderStillSucceeds) {
     EXPECT_TRUE(unregister_host().ok);
-    fake::with_world([](fake::World& w) {
-        w.user_data_dir = Expected<std::filesystem::path>::fail("HOME není nastaveno");
-    });
+    fake::with_world(
+        [](fake::World& w) { w.user_data_dir = Expected<std::filesystem::path>::fail("HOME"); });
     fake::clear_calls();
     StatusRecord record = unregister_host();
     EXPECT_EQ(record.title, "Registrace odstraněna");

@@ -121,14 +121,6 @@ struct Share : test::HostFixture {
             }
         });
     }
-    std::string last_status() {
-        auto frames = sent();
-        return frames.empty() ? "" : frames.back();
-    }
-    static std::string status(bool ok, const std::string& info) {
-        return std::string(R"({"info":")") + info + R"(","ok":)" + (ok ? "true" : "false") +
-               R"(,"t":"status"})";
-    }
 };
 
 TEST_F(Share, ResolutionTexts) {

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/drawing.h"
-#include "host/host_start.h"
 #include "host/shortcut_reach.h"
 #include "host/shortcut_registration.h"
 #include "host/tray_status.h"
@@ -20,6 +18,11 @@ struct ShortcutReach : test::HostFixture {
     static std::map<std::string, HotkeyReach> reaches() {
         std::map<std::string, HotkeyReach> out;
         fake::with_world([&](fake::World& w) { out = w.hotkey_reach; });
+        return out;
+    }
+    static std::map<std::string, DesktopShortcutName> names() {
+        std::map<std::string, DesktopShortcutName> out;
+        fake::with_world([&](fake::World& w) { out = w.hotkey_names; });
         return out;
     }
     static std::string tooltip() {
@@ -39,6 +42,11 @@ TEST_F(ShortcutReach, OnlyTheToggleMustReachTheWholeDesktop) {
         {"0 Minus", HotkeyReach::while_drawing}, {"0 Escape", HotkeyReach::while_drawing},
     };
     EXPECT_EQ(reaches(), expected);
+    // The desktop's own service lists the toggle by the action's name; the others never go there.
+    const DesktopShortcutName toggle{"toggle", "Kreslení zapnout / vypnout"};
+    for (const auto& [hotkey, name] : names()) {
+        EXPECT_EQ(name, hotkey == "3 KeyD" ? toggle : DesktopShortcutName()) << hotkey;
+    }
 }
 
 TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
@@ -51,12 +59,11 @@ TEST_F(ShortcutReach, ARemappedToggleStillReachesTheDesktop) {
     auto r = reaches();
     EXPECT_EQ(r.at("6 KeyX"), HotkeyReach::desktop);
     EXPECT_EQ(r.at("3 KeyD"), HotkeyReach::while_drawing);
+    EXPECT_EQ(names().at("6 KeyX").id, "toggle");
 }
 
 TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     EXPECT_EQ(tooltip(), "Quorvel Overlay");
     fake::limit_hotkeys("no GlobalShortcuts portal on the session bus");
     const std::string note =
@@ -70,14 +77,10 @@ TEST_F(ShortcutReach, ALimitIsLoggedAndStaysInTheTooltip) {
     EXPECT_EQ(tooltip(), "Quorvel Overlay – Kreslí na: monitor DP-1 (1920×1080)\n" + note);
     set_status(state, false, "");
     EXPECT_EQ(tooltip(), "Quorvel Overlay – \n" + note);
-    input.close_write();
-    reader.join();
 }
 
 TEST_F(ShortcutReach, WhatTheDesktopBoundIsLoggedAndAnUnboundToggleIsInTheTooltip) {
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     const std::string unbound = std::string("Quorvel Overlay\n") + kUnboundToggleNote;
     struct Case {
         DesktopBinding binding;
@@ -107,25 +110,19 @@ TEST_F(ShortcutReach, WhatTheDesktopBoundIsLoggedAndAnUnboundToggleIsInTheToolti
         EXPECT_EQ(log_lines().back(), c.line);
         EXPECT_EQ(tooltip(), c.tooltip) << c.line;
     }
-    input.close_write();
-    reader.join();
 }
 
 TEST_F(ShortcutReach, AToggleHandedToTheDesktopIsNotLoggedAsBound) {
     fake::with_world([](fake::World& w) {
         w.desktop_bound_hotkeys = {{kModCtrl | kModAlt, "KeyD"}};
     });
-    test::Pipe input;
-    std::thread reader;
-    ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
+    start_host();
     const auto lines = log_lines();
     EXPECT_NE(std::ranges::find(lines,
                                 "shortcut toggle = Ctrl+Alt+KeyD -> handed to the "
                                 "desktop's shortcut service"),
               lines.end());
     EXPECT_EQ(std::ranges::find(lines, "shortcut toggle = Ctrl+Alt+KeyD -> ok"), lines.end());
-    input.close_write();
-    reader.join();
 }
 
 }  // namespace

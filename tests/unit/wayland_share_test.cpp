@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/drawing.h"
-#include "host/host_start.h"
 #include "host/monitor_move.h"
 #include "host/monitor_notice.h"
 #include "host/share.h"
@@ -124,14 +122,6 @@ struct WaylandShare : test::HostFixture {
         // Two monitors of one size: the label's id 0 would name the first on X11.
         add_monitor("DP-1", 300, {0, 0, 1920, 1080});
         add_monitor("DP-2", 400, {1920, 0, 1920, 1080}, true);
-    }
-    std::string last_status() {
-        auto frames = sent();
-        return frames.empty() ? "" : frames.back();
-    }
-    static std::string status(bool ok, const std::string& info) {
-        return std::string(R"({"info":")") + info + R"(","ok":)" + (ok ? "true" : "false") +
-               R"(,"t":"status"})";
     }
     static void point_at(double x, double y) {
         fake::with_world([&](fake::World& w) { w.pointer = ScreenPoint{x, y}; });
@@ -275,13 +265,6 @@ TEST_F(WaylandShare, AGuessIsNamedInANoticeThatEachMoveReplaces) {
 }
 
 TEST_F(WaylandShare, TheMoveIsASecondDesktopShortcutBesideTheToggle) {
-    auto start_host = [&] {
-        test::Pipe input;
-        std::thread reader;
-        ASSERT_FALSE(host_start_with(state, std::nullopt, HostIo{input.read, [](int) {}}, reader));
-        input.close_write();
-        reader.join();
-    };
     start_host();
     auto offered = calls_with("desktop_shortcut");
     EXPECT_EQ(offered,

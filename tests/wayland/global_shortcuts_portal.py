@@ -229,3 +229,13 @@ def GetSettingsOpened(self):
 @dbus.service.method(CONTROL_IFACE, in_signature="", out_signature="as")
 def GetCreatedWith(self):
     return dbus.Array(self.created_with, signature="s")
+
+
+@dbus.service.method(CONTROL_IFACE, in_signature="", out_signature="a{ss}")
+def GetDescriptions(self):
+    """The description stored for each shortcut of the session opened last."""
+    stored = self.stored.get(self.tokens[self.sessions[-1]], {})
+    return dbus.Dictionary(
+        {shortcut_id: description for shortcut_id, (description, _) in stored.items()},
+        signature="ss",
+    )

@@ -27,13 +27,22 @@ TEST(KeyCodesWindows, EveryCodeHasAVirtualKeyOfItsOwn) {
     }
 }
 
+// The first and last code of each group of the list and a few between: a table out of step with
+// the list shows in one of them.
 TEST(KeyCodesWindows, KnownKeysAndUnknownNames) {
-    EXPECT_EQ(win32::virtual_key_for_code("KeyD"), uint32_t{'D'});
-    EXPECT_EQ(win32::virtual_key_for_code("Digit7"), uint32_t{'7'});
-    EXPECT_EQ(win32::virtual_key_for_code("Escape"), uint32_t{VK_ESCAPE});
-    EXPECT_EQ(win32::virtual_key_for_code("Equal"), uint32_t{VK_OEM_PLUS});
-    EXPECT_EQ(win32::virtual_key_for_code("Numpad7"), uint32_t{VK_NUMPAD7});
-    EXPECT_EQ(win32::virtual_key_for_code("F24"), uint32_t{VK_F24});
+    const std::map<std::string, uint32_t> keys = {
+        {"KeyA", 'A'},           {"KeyD", 'D'},
+        {"KeyZ", 'Z'},           {"Digit0", '0'},
+        {"Digit7", '7'},         {"Digit9", '9'},
+        {"F1", VK_F1},           {"F24", VK_F24},
+        {"Numpad0", VK_NUMPAD0}, {"Numpad7", VK_NUMPAD7},
+        {"Numpad9", VK_NUMPAD9}, {"Backquote", VK_OEM_3},
+        {"Equal", VK_OEM_PLUS},  {"IntlBackslash", VK_OEM_102},
+        {"Escape", VK_ESCAPE},   {"MediaTrackPrevious", VK_MEDIA_PREV_TRACK},
+    };
+    for (const auto& [code, key] : keys) {
+        EXPECT_EQ(win32::virtual_key_for_code(code), key) << code;
+    }
     EXPECT_FALSE(win32::virtual_key_for_code("keyd"));
     EXPECT_FALSE(win32::virtual_key_for_code("Fn"));
 }

@@ -111,7 +111,7 @@ TEST(SystemWindows, UserDataDirComesFromLocalAppData) {
         ScopedEnv local(L"LOCALAPPDATA", value);
         auto dir = system_user_data_dir();
         EXPECT_FALSE(dir);
-        EXPECT_EQ(dir.error, "LOCALAPPDATA není nastaveno");
+        EXPECT_EQ(dir.error, "LOCALAPPDATA");
     }
 }
 

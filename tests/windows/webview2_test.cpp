@@ -321,7 +321,7 @@ TEST(WebView2Profile, LivesUnderLocalAppDataAndNowhereElse) {
     wintest::ScopedEnv none(L"LOCALAPPDATA", std::nullopt);
     auto folder = webview2::user_data_folder();
     EXPECT_FALSE(folder);
-    EXPECT_EQ(folder.error, "LOCALAPPDATA není nastaveno");
+    EXPECT_EQ(folder.error, "LOCALAPPDATA is not set");
 }
 
 WindowOptions status_window() {
@@ -363,7 +363,7 @@ TEST(WebView2Runtime, WithoutLocalAppDataNoWindowIsCreated) {
         return std::nullopt;
     });
     ASSERT_TRUE(code) << code.error;
-    EXPECT_EQ(failure, Failure("LOCALAPPDATA není nastaveno"));
+    EXPECT_EQ(failure, Failure("LOCALAPPDATA is not set"));
     EXPECT_FALSE(shell_has_window("status"));
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
 }

@@ -62,14 +62,12 @@ bool is_there(const std::filesystem::path& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-std::optional<std::filesystem::path> config_dir(const Profile& profile) {
+Expected<std::filesystem::path> config_dir(const Profile& profile) {
     if (profile.chrome_config_home) {
         const char* value = std::getenv("CHROME_CONFIG_HOME");
-        if (value != nullptr && value[0] == '/') return std::filesystem::path(value);
+        if (value != nullptr && value[0] == '/') return Expected<std::filesystem::path>::ok(value);
     }
-    auto config = xdg::base_dir("XDG_CONFIG_HOME", ".config");
-    if (!config) return std::nullopt;
-    return *config.value;
+    return xdg::base_dir("XDG_CONFIG_HOME", ".config");
 }
 
 std::optional<std::filesystem::path> home_dir() {
@@ -84,10 +82,12 @@ void add_profiles(std::vector<Browser>& out, bool found_only) {
         auto config = config_dir(profile);
         if (!config) {
             // Without a home the entry cannot be placed; registering then fails with the reason.
-            if (profile.always) out.push_back(Browser{.name = profile.name});
+            if (profile.always) {
+                out.push_back(Browser{.name = profile.name, .unset_variable = config.error});
+            }
             continue;
         }
-        const auto folder = *config / profile.folder;
+        const auto folder = *config.value / profile.folder;
         if (found_only && !profile.always && !is_folder(folder)) continue;
         out.push_back(Browser{.name = profile.name, .where = (folder / "NativeMessagingHosts")});
     }

@@ -8,11 +8,15 @@
 
 #include "platform/browser_registration.h"
 #include "platform/linux/flatpak_launcher.h"
+#include "platform/linux/machine_places.h"
 #include "platform/system.h"
 
 namespace zeb {
 
 namespace {
+
+// A browser whose place is unknown (see Browser::unset_variable) has no entry to make or remove.
+constexpr const char* kNoPlace = "the browser's folder is unknown";
 
 std::filesystem::path entry_file(const Browser& browser, const std::string& host_name) {
     return std::filesystem::path(browser.where) / (host_name + ".json");
@@ -62,7 +66,8 @@ Failure write_sandboxed_entry(const Browser& browser, const HostManifest& manife
                              manifest.text_naming(launcher.string()));
 }
 
-// Where the browsers read the manifests for every user; the package installs ours there.
+}  // namespace
+
 std::vector<Browser> machine_places() {
     return {
         Browser{.name = "Chrome", .where = "/etc/opt/chrome/native-messaging-hosts"},
@@ -70,8 +75,6 @@ std::vector<Browser> machine_places() {
         Browser{.name = "Chromium", .where = "/etc/chromium/native-messaging-hosts"},
     };
 }
-
-}  // namespace
 
 std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManifest& manifest) {
     std::optional<FoundRegistration> found;
@@ -93,7 +96,7 @@ std::optional<FoundRegistration> browser_find_host(Scope scope, const HostManife
 
 Failure browser_register_host(const Browser& browser, const HostManifest& manifest,
                               const std::string& program) {
-    if (browser.where.empty()) return "HOME není nastaveno";
+    if (browser.where.empty()) return kNoPlace;
     if (auto failure = system_create_dirs(browser.where)) return failure;
     if (!browser.sandbox.empty()) return write_sandboxed_entry(browser, manifest, program);
     return link_to_manifest(entry_file(browser, manifest.host_name), manifest.file);
@@ -102,7 +105,7 @@ Failure browser_register_host(const Browser& browser, const HostManifest& manife
 // Only what this program made goes: a link to its manifest, a sandbox's manifest naming its
 // launcher, and that launcher.
 Failure browser_unregister_host(const Browser& browser, const HostManifest& manifest) {
-    if (browser.where.empty()) return "HOME není nastaveno";
+    if (browser.where.empty()) return kNoPlace;
     const auto entry = entry_file(browser, manifest.host_name);
     if (browser.sandbox.empty()) {
         std::error_code error;

@@ -2,10 +2,11 @@
 // connection. Grabbing needs no GTK loop, so a thread may register while the loop thread waits
 // for it; a small thread of our own reads the key events and hands them to the loop thread.
 //
-// In a Wayland session grabs fire only while an X11 window has the focus. There the toggle goes
-// to the GlobalShortcuts portal when the desktop has one (else it stays a grab, and the limit is
-// reported once), and the drawing keys are no grabs at all: they are the overlay's own key
-// events, as the overlay holds the focus while drawing.
+// In a Wayland session grabs fire only while an X11 window has the focus. There the shortcuts
+// that reach the desktop go to the GlobalShortcuts portal when the desktop has one, each under
+// its own name (else they stay grabs, and the limit is reported once), and the drawing keys are
+// no grabs at all: they are the overlay's own key events, as the overlay holds the focus while
+// drawing.
 
 #include <algorithm>
 #include <cstdlib>
@@ -231,7 +232,7 @@ Failure add_window_key(const Hotkey& hotkey) {
     return std::nullopt;
 }
 
-// The portal gave up on the toggle: the grabs take over, and the limit is said.
+// The portal gave up on the shortcuts: the grabs take over, and the limit is said.
 void portal_failed(const std::string& why) {
     std::vector<Hotkey> registered;
     {
@@ -255,7 +256,7 @@ void portal_bound(const DesktopBinding& binding) {
     });
 }
 
-Failure register_with_portal(const Hotkey& hotkey) {
+Failure register_with_portal(const Hotkey& hotkey, const DesktopShortcutName& name) {
     bool portal_failed_before = false;
     {
         std::lock_guard lock(hotkeys().mutex);
@@ -266,11 +267,13 @@ Failure register_with_portal(const Hotkey& hotkey) {
         report_limit(*why);
         return grab_hotkey(hotkey);
     }
+    if (name.id.empty()) return "the desktop's shortcut service needs a name for the shortcut";
     {
         std::lock_guard lock(hotkeys().mutex);
         hotkeys().portal_hotkeys.push_back(hotkey);
     }
-    portal::bind_toggle(hotkey, {deliver_hotkey, portal_failed, portal_bound});
+    portal::bind({name, hotkey, [hotkey](KeyEvent event) { deliver_hotkey(hotkey, event); }},
+                 {portal_failed, portal_bound});
     return std::nullopt;
 }
 
@@ -287,16 +290,18 @@ bool forget_portal_hotkey(const Hotkey& hotkey) {
 
 }  // namespace
 
-Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach) {
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach reach, const DesktopShortcutName& name) {
     if (!system_wayland_session()) return grab_hotkey(hotkey);
     if (reach == HotkeyReach::while_drawing) return add_window_key(hotkey);
-    return register_with_portal(hotkey);
+    return register_with_portal(hotkey, name);
 }
 
-void hotkeys_add_desktop_shortcut(const std::string& id, const std::string& description,
-                                  const Hotkey& hotkey, std::function<void()> on_press) {
+void hotkeys_add_desktop_shortcut(const DesktopShortcutName& name, const Hotkey& hotkey,
+                                  std::function<void()> on_press) {
     if (!system_wayland_session()) return;
-    portal::add_shortcut({id, description, hotkey, std::move(on_press)});
+    portal::add_shortcut({name, hotkey, [on_press = std::move(on_press)](KeyEvent event) {
+                              if (event == KeyEvent::pressed) loop::post_to_loop(on_press);
+                          }});
 }
 
 bool hotkeys_bound_by_desktop(const Hotkey& hotkey) {

@@ -7,10 +7,13 @@
 #include <X11/Xlib.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "platform/common/loop_tasks.h"
 #include "platform/linux/key_codes.h"
 #include "platform/linux/portal_binding.h"
 #include "platform/linux/shell_state.h"
@@ -22,9 +25,14 @@ namespace {
 constexpr const char* kBusName = "org.freedesktop.portal.Desktop";
 constexpr const char* kObjectPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kInterface = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kToggleId = "toggle";
-constexpr const char* kToggleDescription = "Kreslení zapnout / vypnout";
 constexpr int kCallTimeoutMs = 5000;
+
+// A shortcut of the session, and whether bind() has asked for it: then every session opened
+// since holds it.
+struct Held {
+    DesktopShortcut shortcut;
+    bool bound = false;
+};
 
 struct Portal {
     std::mutex mutex;
@@ -32,18 +40,28 @@ struct Portal {
     std::optional<std::string> unavailable;
     GDBusConnection* bus = nullptr;
     GMainContext* context = nullptr;  // the portal thread's
+    // In the order the desktop lists them: those of bind() first, each where it came first, then
+    // those of add_shortcut(). The mutex guards them.
+    std::vector<Held> shortcuts;
     // The rest belongs to the portal thread.
-    std::optional<Hotkey> toggle;         // what was asked for last; the mutex guards it
-    std::vector<DesktopShortcut> others;  // bound beside the toggle; the mutex guards them
-    ToggleEvents events;
+    SessionEvents events;
     std::string session;  // the open session's object path; empty when none
     unsigned serial = 0;  // for unique request tokens
+    // A session is being opened and bound: the calls for another wait until they are done.
+    bool opening = false;
+    bool open_again = false;  // the shortcuts changed while one was being opened
 };
 
 Portal& portal() {
     // Never destroyed: the portal thread may still use it while the process exits.
     static auto* instance = new Portal;
     return *instance;
+}
+
+// The shortcut of the id; the caller holds the mutex.
+std::vector<Held>::iterator find_held(Portal& p, std::string_view id) {
+    return std::ranges::find_if(p.shortcuts,
+                                [&](const Held& h) { return h.shortcut.name.id == id; });
 }
 
 std::string error_text(GError* error) {
@@ -185,8 +203,20 @@ std::string response_failure(const char* what, uint32_t response, GVariant* resu
            std::to_string(response) + ")";
 }
 
+void open_session_and_bind();
+
+// The calls for a session have ended; the shortcuts changed meanwhile go to a session opened now.
+void opened() {
+    auto& p = portal();
+    p.opening = false;
+    if (std::exchange(p.open_again, false)) open_session_and_bind();
+}
+
+// The grabs take over from the portal: no session is opened again.
 void fail(const std::string& why) {
     auto& p = portal();
+    p.opening = false;
+    p.open_again = false;
     if (p.events.on_failed) p.events.on_failed(why);
 }
 
@@ -197,54 +227,40 @@ void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
     const char* id = nullptr;
     g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
     if (p.session.empty() || p.session != session) return;
-    bool pressed = std::string(signal) == "Activated";
-    std::optional<Hotkey> toggle;
-    std::function<void()> other_press;
+    std::function<void(KeyEvent)> on_event;
     {
         std::lock_guard lock(p.mutex);
-        toggle = p.toggle;
-        for (const auto& other : p.others) {
-            if (other.id == id) other_press = other.on_press;
-        }
+        auto held = find_held(p, id);
+        if (held != p.shortcuts.end()) on_event = held->shortcut.on_event;
     }
-    if (other_press) {
-        if (pressed) loop::post_to_loop(other_press);
-        return;
-    }
-    if (std::string(id) != kToggleId) return;
-    if (!toggle || !p.events.on_event) return;
-    p.events.on_event(*toggle, pressed ? KeyEvent::pressed : KeyEvent::released);
+    if (!on_event) return;
+    on_event(std::string(signal) == "Activated" ? KeyEvent::pressed : KeyEvent::released);
 }
 
-void add_binding(GVariantBuilder& shortcuts, const std::string& id, const std::string& description,
-                 const Hotkey& hotkey) {
+void add_binding(GVariantBuilder& shortcuts, const DesktopShortcut& shortcut) {
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&properties, "{sv}", "description",
-                          g_variant_new_string(description.c_str()));
-    if (auto trigger = trigger_text(hotkey)) {
+                          g_variant_new_string(shortcut.name.description.c_str()));
+    if (auto trigger = trigger_text(shortcut.hotkey)) {
         g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
                               g_variant_new_string(trigger->c_str()));
     }
-    g_variant_builder_add(&shortcuts, "(sa{sv})", id.c_str(), &properties);
+    g_variant_builder_add(&shortcuts, "(sa{sv})", shortcut.name.id.c_str(), &properties);
 }
 
-// The ids of the toggle and the others.
 std::vector<std::string> wanted_ids() {
-    std::vector<std::string> ids = {kToggleId};
+    std::vector<std::string> ids;
     std::lock_guard lock(portal().mutex);
-    for (const auto& other : portal().others) ids.push_back(other.id);
+    for (const auto& held : portal().shortcuts) ids.push_back(held.shortcut.name.id);
     return ids;
 }
 
-// The toggle first, then the others.
-GVariant* session_shortcuts(const Hotkey& toggle) {
+GVariant* session_shortcuts() {
     GVariantBuilder shortcuts;
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    add_binding(shortcuts, kToggleId, kToggleDescription, toggle);
     std::lock_guard lock(portal().mutex);
-    for (const auto& other : portal().others)
-        add_binding(shortcuts, other.id, other.description, other.hotkey);
+    for (const auto& held : portal().shortcuts) add_binding(shortcuts, held.shortcut);
     return g_variant_builder_end(&shortcuts);
 }
 
@@ -293,37 +309,39 @@ void report(const std::vector<Listed>& listed) {
 
 // Asks for a binding of every shortcut, not only the missing ones: a back end may forget the
 // shortcuts a binding leaves out.
-void bind_in_session(const Hotkey& hotkey) {
+void bind_in_session() {
     auto& p = portal();
     std::string token = next_token("bind");
     request("BindShortcuts",
-            g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), session_shortcuts(hotkey), "",
+            g_variant_new("(o@a(sa{sv})s@a{sv})", p.session.c_str(), session_shortcuts(), "",
                           options_with_token(token)),
             token, [](uint32_t response, GVariant* results) {
                 if (response != 0) {
-                    fail(response_failure("binding the toggle", response, results));
+                    fail(response_failure("binding the shortcuts", response, results));
                     return;
                 }
                 report(listed_shortcuts(results));
+                opened();
             });
 }
 
 // What the session holds already decides whether to ask for a binding at all.
-void list_then_bind(const Hotkey& hotkey) {
+void list_then_bind() {
     auto& p = portal();
     std::string token = next_token("list");
     request("ListShortcuts",
             g_variant_new("(o@a{sv})", p.session.c_str(), options_with_token(token)), token,
-            [hotkey](uint32_t response, GVariant* results) {
+            [](uint32_t response, GVariant* results) {
                 if (response != 0) {
                     fail(response_failure("listing the shortcuts", response, results));
                     return;
                 }
                 auto listed = listed_shortcuts(results);
                 if (needs_binding(wanted_ids(), listed)) {
-                    bind_in_session(hotkey);
+                    bind_in_session();
                 } else {
                     report(listed);
+                    opened();
                 }
             });
 }
@@ -366,29 +384,36 @@ std::optional<std::string> session_handle(uint32_t response, GVariant* results) 
 }
 
 // The shortcuts go with the session too: some back ends bind only those.
-GVariant* session_options(const std::string& token, const Hotkey& hotkey) {
+GVariant* session_options(const std::string& token) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token",
                           g_variant_new_string(kSessionToken));
-    g_variant_builder_add(&options, "{sv}", "shortcuts", session_shortcuts(hotkey));
+    g_variant_builder_add(&options, "{sv}", "shortcuts", session_shortcuts());
     return g_variant_builder_end(&options);
 }
 
-// A fresh session for the hotkey, under the same name as every session before it.
-void open_session_and_bind(const Hotkey& hotkey) {
-    close_session([hotkey] {
+// A fresh session for the shortcuts, under the same name as every session before it, once the
+// one being opened, if any, is done: two sessions of one name cannot be open at once.
+void open_session_and_bind() {
+    auto& p = portal();
+    if (p.opening) {
+        p.open_again = true;
+        return;
+    }
+    p.opening = true;
+    close_session([] {
         std::string token = next_token("session");
-        request("CreateSession", g_variant_new("(@a{sv})", session_options(token, hotkey)), token,
-                [hotkey](uint32_t response, GVariant* results) {
+        request("CreateSession", g_variant_new("(@a{sv})", session_options(token)), token,
+                [](uint32_t response, GVariant* results) {
                     auto session = session_handle(response, results);
                     if (!session) {
                         fail(response_failure("creating the portal session", response, results));
                         return;
                     }
                     portal().session = *session;
-                    list_then_bind(hotkey);
+                    list_then_bind();
                 });
     });
 }
@@ -419,7 +444,7 @@ void subscribe_shortcut_signals() {
 
 void add_shortcut(DesktopShortcut shortcut) {
     std::lock_guard lock(portal().mutex);
-    portal().others.push_back(std::move(shortcut));
+    portal().shortcuts.push_back({std::move(shortcut), false});
 }
 
 std::optional<std::string> unavailable() {
@@ -433,23 +458,25 @@ std::optional<std::string> unavailable() {
     return p.unavailable;
 }
 
-void bind_toggle(const Hotkey& hotkey, ToggleEvents events) {
+void bind(DesktopShortcut shortcut, SessionEvents events) {
     auto& p = portal();
     {
         std::lock_guard lock(p.mutex);
-        if (p.toggle == hotkey) return;
-        p.toggle = hotkey;
+        auto held = find_held(p, shortcut.name.id);
+        if (held == p.shortcuts.end()) {
+            auto added = std::ranges::find_if(p.shortcuts, [](const Held& h) { return !h.bound; });
+            p.shortcuts.insert(added, {std::move(shortcut), true});
+        } else if (held->bound && held->shortcut.name == shortcut.name &&
+                   held->shortcut.hotkey == shortcut.hotkey) {
+            return;
+        } else {
+            *held = {std::move(shortcut), true};
+        }
     }
-    on_portal_thread([hotkey, events = std::move(events)] {
+    on_portal_thread([events = std::move(events)] {
         portal().events = events;
-        open_session_and_bind(hotkey);
+        open_session_and_bind();
     });
-}
-
-bool is_toggle(const Hotkey& hotkey) {
-    auto& p = portal();
-    std::lock_guard lock(p.mutex);
-    return p.toggle == hotkey;
 }
 
 std::optional<std::string> trigger_text(const Hotkey& hotkey) {

@@ -10,7 +10,7 @@ Expected<std::filesystem::path> base_dir(const char* variable,
     if (value != nullptr && value[0] == '/') return Expected<std::filesystem::path>::ok(value);
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') {
-        return Expected<std::filesystem::path>::fail("HOME není nastaveno");
+        return Expected<std::filesystem::path>::fail("HOME");
     }
     return Expected<std::filesystem::path>::ok(std::filesystem::path(home) / fallback_below_home);
 }

@@ -9,7 +9,7 @@
 namespace zeb::xdg {
 
 // The folder named by the variable when it holds an absolute path (a relative one is invalid and
-// ignored), else HOME joined with the fallback; fails when HOME is unset or empty.
+// ignored), else HOME joined with the fallback; fails with "HOME" when HOME is unset or empty.
 Expected<std::filesystem::path> base_dir(const char* variable,
                                          const std::filesystem::path& fallback_below_home);
 

@@ -154,7 +154,7 @@ Failure ask(bool add, const Hotkey& hotkey, UINT virtual_key) {
 }  // namespace
 
 // RegisterHotKey reaches the whole desktop, for every shortcut alike.
-Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach) {
+Failure hotkeys_register(const Hotkey& hotkey, HotkeyReach, const DesktopShortcutName&) {
     auto virtual_key = win32::virtual_key_for_code(hotkey.code);
     if (!virtual_key) return "no Windows key for the code " + hotkey.code;
     return ask(true, hotkey, *virtual_key);
@@ -175,7 +175,7 @@ bool hotkeys_bound_by_desktop(const Hotkey&) {
 void hotkeys_set_binding_handler(std::function<void(const DesktopBinding&)>) {}
 
 // RegisterHotKey reaches the whole desktop: there is no separate service to bind with.
-void hotkeys_add_desktop_shortcut(const std::string&, const std::string&, const Hotkey&,
+void hotkeys_add_desktop_shortcut(const DesktopShortcutName&, const Hotkey&,
                                   std::function<void()>) {}
 
 }  // namespace zeb

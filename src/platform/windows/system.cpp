@@ -76,7 +76,7 @@ std::optional<std::filesystem::path> system_temp_dir() {
 Expected<std::filesystem::path> system_user_data_dir() {
     auto local = wide_env(L"LOCALAPPDATA");
     if (!local || local->empty()) {
-        return Expected<std::filesystem::path>::fail("LOCALAPPDATA není nastaveno");
+        return Expected<std::filesystem::path>::fail("LOCALAPPDATA");
     }
     return Expected<std::filesystem::path>::ok(std::filesystem::path(*local));
 }

@@ -73,6 +73,9 @@ struct Environment {
     bool starting = false;
     // A browser process has ended and its BrowserProcessExited has not come yet.
     bool restarting = false;
+    // The environment reports its browser process's exit (BrowserProcessExited); older runtimes
+    // do not.
+    bool exits_watched = false;
     std::vector<std::string> waiting;  // labels
     std::vector<std::string> lost;     // labels whose views went with the browser process
 };
@@ -414,20 +417,22 @@ void create_controller(const std::string& label, int busy_retries_left) {
 Failure start_environment();
 
 // The views of a browser process that ended are made again by a new one, once the old one has
-// released the user-data folder.
-void watch_browser_exit(ICoreWebView2Environment* env) {
+// released the user-data folder. Whether the exit is watched for.
+bool watch_browser_exit(ICoreWebView2Environment* env) {
     auto* env5 = query<ICoreWebView2Environment5>(env, IID_ICoreWebView2Environment5);
-    if (!env5) return;
+    if (!env5) return false;
     EventRegistrationToken token{};
-    register_callback([&](auto* c) { return env5->add_BrowserProcessExited(c, &token); },
-                      BrowserExited::make([](ICoreWebView2Environment* exited,
-                                             ICoreWebView2BrowserProcessExitedEventArgs*) {
-                          after(0, [exited] {
-                              if (environment().environment == exited) start_again();
-                          });
-                          return S_OK;
-                      }));
+    HRESULT added =
+        register_callback([&](auto* c) { return env5->add_BrowserProcessExited(c, &token); },
+                          BrowserExited::make([](ICoreWebView2Environment* exited,
+                                                 ICoreWebView2BrowserProcessExitedEventArgs*) {
+                              after(0, [exited] {
+                                  if (environment().environment == exited) start_again();
+                              });
+                              return S_OK;
+                          }));
     env5->Release();
+    return SUCCEEDED(added);
 }
 
 HRESULT environment_created(HRESULT result, ICoreWebView2Environment* created) {
@@ -440,7 +445,7 @@ HRESULT environment_created(HRESULT result, ICoreWebView2Environment* created) {
     }
     created->AddRef();
     e.environment = created;
-    watch_browser_exit(created);
+    e.exits_watched = watch_browser_exit(created);
     for (const auto& label : std::exchange(e.waiting, {})) create_controller(label, kBusyRetries);
     return S_OK;
 }
@@ -481,8 +486,8 @@ void start_again() {
 }
 
 // Runs on the loop, never inside the runtime's handler: the dead views are closed and their pages
-// reported lost. Once the browser process has gone (BrowserProcessExited, or at once from a
-// runtime without that event) a new environment makes them again.
+// reported lost. Once the browser process has gone (BrowserProcessExited, or at once where that
+// event is not watched) a new environment makes them again.
 void restart_environment() {
     auto& e = environment();
     for (const auto& label : win32::window_labels()) {
@@ -492,12 +497,7 @@ void restart_environment() {
         if (w->options.on_page_lost) w->options.on_page_lost(label);
         e.lost.push_back(label);
     }
-    auto* env5 = query<ICoreWebView2Environment5>(e.environment, IID_ICoreWebView2Environment5);
-    if (env5) {
-        env5->Release();
-    } else {
-        start_again();
-    }
+    if (!e.exits_watched) start_again();
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ void hold_scripts(ScriptQueue& queue) {
 
 Expected<std::filesystem::path> user_data_folder() {
     auto local = system_user_data_dir();
-    if (!local) return local;
+    if (!local) return Expected<std::filesystem::path>::fail(local.error + " is not set");
     return Expected<std::filesystem::path>::ok(*local.value / "ZEBOverlay" / "WebView2");
 }
 
