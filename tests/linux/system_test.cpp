@@ -144,7 +144,9 @@ TEST_F(SystemLinux, AppendWritesOnlyToARegularFileOfOurOwnWithOneName) {
             close(reader);
             reader = -1;
         }
-        if (std::filesystem::is_regular_file(log)) EXPECT_EQ(read_text(log), "keep\n");
+        if (std::filesystem::is_regular_file(log)) {
+            EXPECT_EQ(read_text(log), "keep\n");
+        }
     }
 }
 
