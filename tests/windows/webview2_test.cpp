@@ -1,8 +1,7 @@
 // The parts of the WebView2 shell that need no running web view, against Wine's Win32: the
-// command bridge's messages on the host's side (tests/pages has the page's side), the answers to
-// the view's requests, the navigation rule, the order of scripts, the COM callbacks' reference
-// counts, the failure on a machine without the runtime (Wine has none), and how the native
-// windows take clicks and drags.
+// answers to the view's requests, the navigation rule, the order of scripts, the COM callbacks'
+// reference counts, the failure on a machine without the runtime (Wine has none), and how the
+// native windows take clicks and drags.
 
 #include <windows.h>
 
@@ -26,90 +25,6 @@
 
 namespace zeb {
 namespace {
-
-using nlohmann::json;
-using webview2::answer_bridge_message;
-
-struct Call {
-    std::string label;
-    std::string command;
-    std::string args;
-};
-
-// A handler that records its calls and answers as told.
-CommandHandler recording(std::vector<Call>& calls, CommandReply answer) {
-    return [&calls, answer](const std::string& label, const std::string& command,
-                            const std::string& args) {
-        calls.push_back({label, command, args});
-        return answer;
-    };
-}
-
-TEST(WebView2Bridge, ACallReachesTheHandlerAndItsValueGoesBackWithTheId) {
-    std::vector<Call> calls;
-    auto reply = answer_bridge_message(
-        "toolbar",
-        R"({"id":7,"command":"cmd_toolbar_layout","args":"{\"width\":120.5,\"height\":40}"})",
-        recording(calls, CommandReply::ok(json{{"x", "ž"}})));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].label, "toolbar");
-    EXPECT_EQ(calls[0].command, "cmd_toolbar_layout");
-    EXPECT_EQ(calls[0].args, R"({"width":120.5,"height":40})");
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, R"({"id":7,"ok":true,"value":{"x":"ž"}})");
-}
-
-TEST(WebView2Bridge, ANullValueAndAnErrorAreAnsweredEachInTheirForm) {
-    std::vector<Call> calls;
-    EXPECT_EQ(
-        answer_bridge_message("overlay", R"({"id":1,"command":"cmd_stroke","args":"{\"msg\":1}"})",
-                              recording(calls, CommandReply::ok(nullptr))),
-        R"({"id":1,"ok":true,"value":null})");
-    EXPECT_EQ(answer_bridge_message("overlay", R"({"id":2,"command":"cmd_set_draw","args":"{}"})",
-                                    recording(calls, CommandReply::fail("invalid args `state`"))),
-              R"({"error":"invalid args `state`","id":2,"ok":false})");
-}
-
-TEST(WebView2Bridge, MissingArgumentsAreAnEmptyRecord) {
-    std::vector<Call> calls;
-    answer_bridge_message("toolbar", R"({"id":3,"command":"cmd_toolbar_drag"})",
-                          recording(calls, CommandReply::ok(nullptr)));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args, "{}");
-}
-
-TEST(WebView2Bridge, ArgumentsThatAreNotJsonTextAreRefused) {
-    std::vector<Call> calls;
-    EXPECT_EQ(
-        answer_bridge_message("overlay", R"({"id":5,"command":"cmd_stroke","args":{"msg":1}})",
-                              recording(calls, CommandReply::ok(nullptr))),
-        R"({"error":"the arguments must be JSON text","id":5,"ok":false})");
-    EXPECT_TRUE(calls.empty());
-}
-
-TEST(WebView2Bridge, ACallWithoutANameIsRefusedWithoutReachingTheHandler) {
-    std::vector<Call> calls;
-    for (const char* message : {R"({"id":4})", R"({"id":4,"command":12})"}) {
-        EXPECT_EQ(
-            answer_bridge_message("overlay", message, recording(calls, CommandReply::ok(nullptr))),
-            R"({"error":"a command needs a name","id":4,"ok":false})")
-            << message;
-    }
-    EXPECT_TRUE(calls.empty());
-}
-
-TEST(WebView2Bridge, MessagesWithoutAnIdGetNoReplyAndRunNothing) {
-    std::vector<Call> calls;
-    for (const char* message :
-         {"", "not json", "[1,2]", R"("text")", R"({"command":"cmd_stroke"})",
-          R"({"id":"7","command":"cmd_stroke"})", R"({"id":1.5,"command":"cmd_stroke"})"}) {
-        EXPECT_EQ(
-            answer_bridge_message("overlay", message, recording(calls, CommandReply::ok(nullptr))),
-            std::nullopt)
-            << message;
-    }
-    EXPECT_TRUE(calls.empty());
-}
 
 TEST(WebView2Pages, HtmlPagesCarryTheirTypeAndPolicy) {
     auto page = serve_page(fixture_pages(), "/status.html");

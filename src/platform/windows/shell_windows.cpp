@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <utility>
 
+#include "platform/common/shell_calls.h"
+#include "platform/common/window_registry.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_state.h"
@@ -22,29 +21,7 @@ namespace win32 {
 
 namespace {
 
-struct Windows {
-    std::map<std::string, std::unique_ptr<ShellWindow>> open;  // loop thread only
-    // The labels of the windows, readable from any thread without waiting for the loop.
-    std::mutex known_mutex;
-    std::set<std::string> known;
-};
-
-Windows& windows() {
-    // Never destroyed: other threads may still ask while the process exits.
-    static auto* instance = new Windows;
-    return *instance;
-}
-
 constexpr const wchar_t* kWindowClass = L"ZebOverlayPage";
-
-void forget(const std::string& label) {
-    auto& all = windows();
-    {
-        std::lock_guard lock(all.known_mutex);
-        all.known.erase(label);
-    }
-    all.open.erase(label);
-}
 
 // The record goes first, so the window's last messages find none.
 void discard(const std::string& label) {
@@ -53,21 +30,14 @@ void discard(const std::string& label) {
     HWND hwnd = w->hwnd;
     webview2::close(w->web);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    forget(label);
+    forget_window(label);
     DestroyWindow(hwnd);
 }
 
-// The user closed the window. The last one closed ends the loop with 0.
 void on_destroyed(ShellWindow* w) {
-    auto& all = windows();
-    auto it = all.open.find(w->options.label);
-    if (it == all.open.end() || it->second.get() != w) return;
+    if (find_window(w->options.label) != w) return;
     webview2::close(w->web);
-    forget(w->options.label);
-    if (all.open.empty() && shell().running) {
-        shell().exit_code = 0;
-        PostQuitMessage(0);
-    }
+    window_closed(w->options.label);
 }
 
 // A layered window takes input only within the size of its last attributes, so a resized one
@@ -199,23 +169,17 @@ void let_desktop_through(HWND hwnd) {
 }
 
 Failure create_on_loop(const WindowOptions& options, std::function<void(const Failure&)> on_view) {
-    auto& all = windows();
-    if (all.open.contains(options.label)) return "a window labelled " + options.label + " exists";
-    HWND owner = nullptr;
-    if (options.owner) {
-        ShellWindow* o = find_window(*options.owner);
-        if (!o) return "no window labelled " + *options.owner;
-        owner = o->hwnd;
-    }
-    auto record = std::make_unique<ShellWindow>();
+    auto owner = owner_of_new_window(options);
+    if (!owner) return owner.error;
+    auto record = std::make_shared<ShellWindow>();
     record->options = options;
-    HWND hwnd = create_native_window(*record, owner);
+    HWND hwnd = create_native_window(*record, *owner.value ? (*owner.value)->hwnd : nullptr);
     if (!hwnd) {
         return "cannot create the window: " + system_error_text(static_cast<int>(GetLastError()));
     }
     record->hwnd = hwnd;
     record->on_view = std::move(on_view);
-    all.open[options.label] = std::move(record);
+    keep_window(options.label, std::move(record));
     if (Failure failure = webview2::start(hwnd, options)) {
         discard(options.label);
         return failure;
@@ -224,8 +188,7 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
     keep_layered(hwnd);
     if (options.content_protected) exclude_from_capture(hwnd);
     if (options.visible) ShowWindow(hwnd, options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
-    std::lock_guard lock(all.known_mutex);
-    all.known.insert(options.label);
+    announce_window(options.label);
     return std::nullopt;
 }
 
@@ -234,7 +197,7 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
 void end_without_view(const Failure& failure) {
     if (!failure) return;
     shell().late_failure = failure;
-    if (windows().open.empty()) PostQuitMessage(1);
+    if (window_labels().empty()) PostQuitMessage(1);
 }
 
 }  // namespace
@@ -253,12 +216,6 @@ HWND create_native_window(ShellWindow& record, HWND owner) {
                            GetModuleHandleW(nullptr), &record);
 }
 
-std::vector<std::string> window_labels() {
-    std::vector<std::string> labels;
-    for (const auto& [label, w] : windows().open) labels.push_back(label);
-    return labels;
-}
-
 void view_settled(const std::string& label, const Failure& failure) {
     ShellWindow* w = find_window(label);
     if (!w) return;
@@ -268,12 +225,6 @@ void view_settled(const std::string& label, const Failure& failure) {
 }
 
 }  // namespace win32
-
-ShellWindow* find_window(const std::string& label) {
-    auto& all = win32::windows();
-    auto it = all.open.find(label);
-    return it == all.open.end() ? nullptr : it->second.get();
-}
 
 // Off the loop thread the caller waits for the web view too: a window whose view cannot be made
 // is a failed creation.
@@ -291,12 +242,6 @@ Failure shell_create_window(const WindowOptions& options) {
     } catch (const std::future_error&) {
         return "the event loop has ended";
     }
-}
-
-bool shell_has_window(const std::string& label) {
-    auto& all = win32::windows();
-    std::lock_guard lock(all.known_mutex);
-    return all.known.contains(label);
 }
 
 }  // namespace zeb
