@@ -15,6 +15,7 @@
 
 #include "WebView2.h"
 #include "fixtures/fixture_pages.h"
+#include "host/floating_windows.h"
 #include "main/page_server.h"
 #include "platform/shell.h"
 #include "platform/windows/loop_tasks.h"
@@ -283,24 +284,24 @@ TEST(WebView2Runtime, WithoutLocalAppDataNoWindowIsCreated) {
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
 }
 
+// The record of a floating window as the host makes the overlay's and the toolbar's.
+ShellWindow floating_record(const std::string& label, double size) {
+    ShellWindow w;
+    w.options = floating_window_options(false);
+    w.options.label = label;
+    w.options.title = "Quorvel Overlay " + label;
+    w.options.width = size;
+    w.options.height = size;
+    return w;
+}
+
 // The native window that a web view goes into, from the options of the overlay and of the status
 // window, read back from Wine.
 TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     const UINT dpi = GetDpiForSystem();
     auto scaled = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
 
-    ShellWindow overlay;
-    overlay.options.label = "overlay";
-    overlay.options.title = "Quorvel Overlay";
-    overlay.options.width = 200;
-    overlay.options.height = 200;
-    overlay.options.resizable = false;
-    overlay.options.visible = false;
-    overlay.options.transparent = true;
-    overlay.options.decorations = false;
-    overlay.options.always_on_top = true;
-    overlay.options.focused = false;
-    overlay.options.skip_taskbar = true;
+    ShellWindow overlay = floating_record("overlay", 200);
     HWND floating = win32::create_native_window(overlay, nullptr);
     ASSERT_NE(floating, nullptr) << GetLastError();
     auto style = static_cast<DWORD>(GetWindowLongPtrW(floating, GWL_STYLE));
@@ -317,12 +318,7 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     EXPECT_EQ(client.right, scaled(200));
     EXPECT_EQ(client.bottom, scaled(200));
 
-    ShellWindow toolbar;
-    toolbar.options = overlay.options;
-    toolbar.options.label = "toolbar";
-    toolbar.options.title = "ZEB Toolbar";
-    toolbar.options.width = 48;
-    toolbar.options.height = 48;
+    ShellWindow toolbar = floating_record("toolbar", 48);
     HWND owned = win32::create_native_window(toolbar, floating);
     ASSERT_NE(owned, nullptr) << GetLastError();
     EXPECT_EQ(GetWindow(owned, GW_OWNER), floating);
@@ -353,26 +349,10 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     DestroyWindow(framed);
 }
 
-ShellWindow floating_record(const std::string& label) {
-    ShellWindow w;
-    w.options.label = label;
-    w.options.title = "Quorvel Overlay " + label;
-    w.options.width = 48;
-    w.options.height = 48;
-    w.options.resizable = false;
-    w.options.visible = false;
-    w.options.transparent = true;
-    w.options.decorations = false;
-    w.options.always_on_top = true;
-    w.options.focused = false;
-    w.options.skip_taskbar = true;
-    return w;
-}
-
 // A layered window takes input only within the size of its last layered attributes: a
 // transparent window is layered, and a resized one gets its attributes again.
 TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize) {
-    ShellWindow toolbar = floating_record("layered");
+    ShellWindow toolbar = floating_record("layered", 48);
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -387,7 +367,7 @@ TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize
 
 // Moved to a monitor of another scale, the window takes the frame the system suggests for it.
 TEST(ShellNativeWindows, ScaleChangeTakesTheSuggestedFrame) {
-    ShellWindow toolbar = floating_record("scaled");
+    ShellWindow toolbar = floating_record("scaled", 48);
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     RECT suggested{300, 200, 372, 272};
@@ -454,7 +434,7 @@ class FloatingWindowInput : public ::testing::Test {
     }
 
     HWND focused = nullptr;
-    ShellWindow record = floating_record("floating");
+    ShellWindow record = floating_record("floating", 48);
     HWND floating = nullptr;
     Watched seen;
 };
