@@ -22,6 +22,16 @@ std::string program_name(const std::string& identifier) {
     return dot == std::string::npos ? identifier : identifier.substr(dot + 1);
 }
 
+bool start_gtk(const ShellConfig& config) {
+    // Positioning, keep-above and key grabs need X11; under Wayland this means XWayland.
+    gdk_set_allowed_backends("x11");
+    g_set_prgname(program_name(config.identifier).c_str());
+    g_set_application_name(config.product_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    gtk::register_icons();
+    return true;
+}
+
 }  // namespace
 
 void end_loop() {
@@ -29,14 +39,11 @@ void end_loop() {
 }
 
 Failure shell_build(const ShellConfig& config) {
-    // Positioning, keep-above and key grabs need X11; under Wayland this means XWayland.
-    gdk_set_allowed_backends("x11");
-    g_set_prgname(program_name(config.identifier).c_str());
-    g_set_application_name(config.product_name.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return "cannot open the X11 display";
+    // GTK starts once in the process, also where a test builds the shell again for another loop.
+    static const bool gtk_started = start_gtk(config);
+    if (!gtk_started) return "cannot open the X11 display";
     loop::start_loop_tasks();
     shell_state().config = config;
-    gtk::register_icons();
     return std::nullopt;
 }
 

@@ -232,7 +232,8 @@ Failure shell_create_window(const WindowOptions& options) {
     if (loop::on_loop_thread()) return win32::create_on_loop(options, win32::end_without_view);
     auto settled = std::make_shared<std::promise<Failure>>();
     auto result = settled->get_future();
-    loop::post_to_loop([options, settled] {
+    // The task holds the only reference, so a task dropped as the loop ends breaks the promise.
+    loop::post_to_loop([options, settled = std::move(settled)] {
         Failure failure = win32::create_on_loop(
             options, [settled](const Failure& view) { settled->set_value(view); });
         if (failure) settled->set_value(failure);
