@@ -67,8 +67,7 @@ struct NewWindowCase {
     const char* name;
     const char* label;
     std::optional<std::string> owner;
-    Failure failure;           // else the owner's record is given
-    const char* owner_record;  // null: none
+    Failure failure;
 };
 
 TEST_F(WindowRegistry, ANewWindowNeedsALabelOfItsOwnAndAnOwnerThatIsThere) {
@@ -76,30 +75,20 @@ TEST_F(WindowRegistry, ANewWindowNeedsALabelOfItsOwnAndAnOwnerThatIsThere) {
     // Kept while it is being made, not yet announced: its label is taken all the same.
     keep_window("toolbar", std::make_shared<ShellWindow>(ShellWindow{"record of toolbar"}));
     const NewWindowCase cases[] = {
-        {"a free label", "status", std::nullopt, std::nullopt, nullptr},
-        {"an owner that is there", "status", "overlay", std::nullopt, "record of overlay"},
-        {"an owner still being made", "status", "toolbar", std::nullopt, "record of toolbar"},
-        {"a label in use", "overlay", std::nullopt, "a window labelled overlay exists", nullptr},
-        {"a label being made", "toolbar", "overlay", "a window labelled toolbar exists", nullptr},
-        {"an owner that is not there", "status", "nobody", "no window labelled nobody", nullptr},
+        {"a free label", "status", std::nullopt, std::nullopt},
+        {"an owner that is there", "status", "overlay", std::nullopt},
+        {"an owner still being made", "status", "toolbar", std::nullopt},
+        {"a label in use", "overlay", std::nullopt, "a window labelled overlay exists"},
+        {"a label being made", "toolbar", "overlay", "a window labelled toolbar exists"},
+        {"an owner that is not there", "status", "nobody", "no window labelled nobody"},
+        {"its own label as its owner", "status", "status", "no window labelled status"},
     };
     for (const NewWindowCase& c : cases) {
         SCOPED_TRACE(c.name);
         WindowOptions options;
         options.label = c.label;
         options.owner = c.owner;
-        auto owner = owner_of_new_window(options);
-        if (c.failure) {
-            EXPECT_FALSE(owner);
-            EXPECT_EQ(owner.error, *c.failure);
-        } else if (!c.owner_record) {
-            ASSERT_TRUE(owner) << owner.error;
-            EXPECT_EQ(*owner.value, nullptr);
-        } else {
-            ASSERT_TRUE(owner) << owner.error;
-            ASSERT_NE(*owner.value, nullptr);
-            EXPECT_EQ((*owner.value)->name, c.owner_record);
-        }
+        EXPECT_EQ(check_new_window(options), c.failure);
     }
 }
 

@@ -34,14 +34,12 @@ std::vector<std::string> window_labels() {
     return labels;
 }
 
-Expected<ShellWindow*> owner_of_new_window(const WindowOptions& options) {
-    if (registry().kept.contains(options.label)) {
-        return Expected<ShellWindow*>::fail("a window labelled " + options.label + " exists");
-    }
-    if (!options.owner) return Expected<ShellWindow*>::ok(nullptr);
-    ShellWindow* owner = find_window(*options.owner);
-    if (!owner) return Expected<ShellWindow*>::fail("no window labelled " + *options.owner);
-    return Expected<ShellWindow*>::ok(owner);
+Failure check_new_window(const WindowOptions& options) {
+    if (registry().kept.contains(options.label))
+        return "a window labelled " + options.label + " exists";
+    if (options.owner && !find_window(*options.owner))
+        return "no window labelled " + *options.owner;
+    return std::nullopt;
 }
 
 void keep_window(const std::string& label, std::shared_ptr<ShellWindow> record) {

@@ -21,9 +21,9 @@ ShellWindow* find_window(const std::string& label);
 // The labels of the windows kept, on the loop thread.
 std::vector<std::string> window_labels();
 
-// What a new window asks of those kept, on the loop thread: a failure when its label is taken or
-// its owner is not there; else the owner's record, null for a window without one.
-Expected<ShellWindow*> owner_of_new_window(const WindowOptions& options);
+// Why a window with the options cannot be made, on the loop thread: its label is taken, or its
+// owner is not there; none when it can.
+Failure check_new_window(const WindowOptions& options);
 // Keeps the record of a window being made, on the loop thread: find_window has it from now on.
 // The record is shared so that the registry can free it without knowing its type.
 void keep_window(const std::string& label, std::shared_ptr<ShellWindow> record);

@@ -148,6 +148,7 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
     return GDK_FILTER_CONTINUE;
 }
 
+// The user closed the window.
 void on_destroyed(GtkWidget*, gpointer data) {
     auto* w = static_cast<ShellWindow*>(data);
     if (w->settle_source) g_source_remove(w->settle_source);
@@ -155,8 +156,7 @@ void on_destroyed(GtkWidget*, gpointer data) {
 }
 
 Failure create_on_loop(const WindowOptions& options) {
-    auto owner = owner_of_new_window(options);
-    if (!owner) return owner.error;
+    if (Failure failure = check_new_window(options)) return failure;
     const auto& engine = gtk::web_engine();
     if (!engine) return engine.error;
     const gtk::WebEngine& web = **engine.value;
@@ -165,7 +165,8 @@ Failure create_on_loop(const WindowOptions& options) {
     record->options = options;
     record->view = web.new_view(view_setup(options));
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    apply_window_options(record->window, options, *owner.value ? (*owner.value)->window : nullptr);
+    apply_window_options(record->window, options,
+                         options.owner ? find_window(*options.owner)->window : nullptr);
     gtk::set_window_size(*record, logical(options.width), logical(options.height));
     gtk_container_add(GTK_CONTAINER(record->window), record->view);
     gtk_widget_show(record->view);

@@ -34,6 +34,7 @@ void discard(const std::string& label) {
     DestroyWindow(hwnd);
 }
 
+// The user closed the window.
 void on_destroyed(ShellWindow* w) {
     if (find_window(w->options.label) != w) return;
     webview2::close(w->web);
@@ -169,11 +170,11 @@ void let_desktop_through(HWND hwnd) {
 }
 
 Failure create_on_loop(const WindowOptions& options, std::function<void(const Failure&)> on_view) {
-    auto owner = owner_of_new_window(options);
-    if (!owner) return owner.error;
+    if (Failure failure = check_new_window(options)) return failure;
     auto record = std::make_shared<ShellWindow>();
     record->options = options;
-    HWND hwnd = create_native_window(*record, *owner.value ? (*owner.value)->hwnd : nullptr);
+    HWND owner = options.owner ? find_window(*options.owner)->hwnd : nullptr;
+    HWND hwnd = create_native_window(*record, owner);
     if (!hwnd) {
         return "cannot create the window: " + system_error_text(static_cast<int>(GetLastError()));
     }
