@@ -46,5 +46,6 @@ tests/package/run.sh
 
 # Windows: the unit tests, the Win32 seams, the real program and its installer, cross-built and run
 # under Wine.
-./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb-overlay zeb_webview2_standin
+./scripts/build-windows.sh zeb_unit_tests zeb_windows_tests zeb_windows_shell_contract zeb-overlay \
+  zeb_webview2_standin
 ctest --test-dir build-windows --output-on-failure

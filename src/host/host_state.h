@@ -51,7 +51,8 @@ struct PageRecovery {
     std::optional<nlohmann::json> labels;
 };
 
-// The window followers that are still running, so that a caller can wait for them to end.
+// The window followers that are still running, counted for the tests, which wait for them to end
+// (join_followers); the program never waits for them.
 struct Followers {
     std::mutex mutex;
     std::condition_variable done;

@@ -40,7 +40,7 @@ void follow(HostState state, int64_t window_id, uint64_t generation) {
     }
 }
 
-// Followers run detached; the state counts the live ones so that a caller can wait for them.
+// Followers run detached; the state counts the live ones so that the tests can wait for them.
 void start_follower(const HostState& state, int64_t window_id, uint64_t generation) {
     auto followers = state.followers;
     {

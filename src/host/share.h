@@ -14,8 +14,9 @@ void handle_share(const HostState& state, const ShareRequest& request);
 
 // Follower threads poll every this many milliseconds.
 inline constexpr int kFollowIntervalMs = 80;
-// Waits for every follower thread of the state started so far to end (bump the generation
-// first to end them).
+// Test machinery, which the program itself never calls: waits for every follower thread of the
+// state started so far to end (bump the generation first to end them), so that a test or the
+// fuzzer can check or free the state.
 void join_followers(const HostState& state);
 
 }  // namespace zeb

@@ -121,7 +121,8 @@ struct Notice {
     std::function<void(const std::string& action_id)> on_action;
 };
 
-// Application. Build once on the main thread, then run.
+// Application. Build once on the main thread, then run. Once its loop has ended a test may build
+// and run the shell again, on the same thread.
 Failure shell_build(const ShellConfig& config);
 // Commands from pages go to this handler; set before running. Runs on the event-loop thread.
 void shell_set_command_handler(CommandHandler handler);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "host/floating_windows.h"
 #include "linux_gui/gui_test_support.h"
 #include "platform/desktop.h"
 #include "platform/shell.h"
@@ -106,14 +107,7 @@ TEST(Desktop, AWindowThatIsGoneHasNoFrame) {
 }
 
 TEST(Desktop, ClickThroughLetsThePointerPassAndBack) {
-    auto options = test_window("through");
-    options.visible = false;
-    options.decorations = false;
-    options.transparent = true;
-    options.always_on_top = true;
-    options.focused = false;
-    options.skip_taskbar = true;
-    open_loaded(options);
+    open_loaded(test_window("through", "page.html", floating_window_options(false)));
     ASSERT_FALSE(shell_set_position("through", {600, 500}));
     ASSERT_FALSE(shell_set_click_through("through", true));
     ASSERT_FALSE(shell_show_topmost("through"));

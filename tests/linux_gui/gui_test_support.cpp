@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <utility>
 
 #include "host/host_state.h"
 #include "host/page_commands.h"
@@ -127,8 +128,8 @@ bool eventually(const std::function<bool()>& condition) {
     return condition();
 }
 
-WindowOptions test_window(const std::string& label, const std::string& page) {
-    WindowOptions o;
+WindowOptions test_window(const std::string& label, const std::string& page, WindowOptions base) {
+    WindowOptions o = std::move(base);
     o.label = label;
     o.page = page;
     o.title = "test " + label;

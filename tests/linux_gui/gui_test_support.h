@@ -42,8 +42,10 @@ std::optional<Recorded> wait_for_record(const std::function<bool(const Recorded&
 // Waits until the condition holds; false after the deadline.
 bool eventually(const std::function<bool()>& condition);
 
-// Options of a plain test window showing the page, reporting its loads to the recorder.
-WindowOptions test_window(const std::string& label, const std::string& page = "page.html");
+// Options of a test window showing the page, reporting its loads to the recorder; otherwise as
+// `base` has them (a plain window by default).
+WindowOptions test_window(const std::string& label, const std::string& page = "page.html",
+                          WindowOptions base = {});
 // Creates the window and waits for its page's "loaded" command.
 Recorded open_loaded(const WindowOptions& options);
 

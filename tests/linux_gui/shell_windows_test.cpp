@@ -1,5 +1,5 @@
-// Windows of the GTK shell: creation by label, page loading, geometry in physical pixels, and
-// calls from both sides of the loop thread.
+// Windows of the GTK shell: page loading, one web process, showing and hiding, and geometry in
+// physical pixels. What every shell keeps of windows by label is in tests/shell_contract.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "linux_gui/gui_test_support.h"
 #include "platform/desktop.h"
@@ -60,19 +59,6 @@ TEST(ShellWindows, AllPagesShareOneWebProcess) {
     auto names = child_process_names();
     EXPECT_EQ(std::ranges::count(names, std::string("WebKitWebProces")), 1)
         << testing::PrintToString(names);
-}
-
-TEST(ShellWindows, LabelsAreUniqueAndOwnersMustExist) {
-    auto options = test_window("unique");
-    options.visible = false;
-    ASSERT_FALSE(shell_create_window(options));
-    EXPECT_TRUE(shell_create_window(options).has_value());
-    auto owned = test_window("owned");
-    owned.owner = "no-such-window";
-    auto failure = shell_create_window(owned);
-    ASSERT_TRUE(failure);
-    EXPECT_NE(failure->find("no-such-window"), std::string::npos);
-    EXPECT_FALSE(shell_has_window("owned"));
 }
 
 TEST(ShellWindows, HiddenAtCreationUntilShown) {
@@ -128,54 +114,6 @@ TEST(ShellWindows, GeometryIsInPhysicalPixels) {
         return desktop_window_frame(static_cast<int64_t>(native)) ==
                std::optional<ScreenRect>(ScreenRect{123, 45, 60, 40});
     }));
-}
-
-TEST(ShellWindows, UnknownLabelsFailWithoutWaiting) {
-    EXPECT_TRUE(shell_eval("nobody", "1"));
-    EXPECT_TRUE(shell_show_topmost("nobody"));
-    EXPECT_TRUE(shell_set_click_through("nobody", true));
-    EXPECT_TRUE(shell_set_position("nobody", {1, 2}));
-    EXPECT_FALSE(shell_position("nobody"));
-    EXPECT_FALSE(shell_size("nobody"));
-    EXPECT_FALSE(shell_scale_factor("nobody"));
-    EXPECT_EQ(x_window("nobody"), 0U);
-}
-
-TEST(ShellWindows, EveryCallWorksOnTheLoopThreadItself) {
-    bool on_loop_thread = false;
-    Failure created;
-    std::optional<PhysicalSize> size;
-    on_loop([&] {
-        on_loop_thread = shell_on_loop_thread();
-        auto options = test_window("from-loop");
-        options.visible = false;
-        created = shell_create_window(options);
-        (void)shell_set_size("from-loop", {111, 77});
-        size = shell_size("from-loop");
-    });
-    EXPECT_TRUE(on_loop_thread);
-    EXPECT_FALSE(shell_on_loop_thread());
-    ASSERT_FALSE(created);
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->width, 111U);
-    EXPECT_EQ(size->height, 77U);
-}
-
-TEST(ShellWindows, WindowsCanBeCreatedFromSeveralThreadsAtOnce) {
-    std::vector<std::thread> threads;
-    std::vector<Failure> failures(4);
-    for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([i, &failures] {
-            auto options = test_window("thread-" + std::to_string(i));
-            options.visible = false;
-            failures[i] = shell_create_window(options);
-        });
-    }
-    for (auto& t : threads) t.join();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(failures[i]) << *failures[i];
-        EXPECT_TRUE(shell_has_window("thread-" + std::to_string(i)));
-    }
 }
 
 }  // namespace

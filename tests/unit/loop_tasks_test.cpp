@@ -8,125 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "test_loop.h"
+
 namespace zeb::loop {
-
-namespace {
-
-// What wake_loop tells the test loop; the queue calls wake_loop with its own lock held, so the
-// loop never calls the queue while it holds this one.
-struct Wake {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool woken = false;
-    bool stopping = false;
-};
-
-Wake& wake() {
-    static Wake instance;
-    return instance;
-}
-
-// The loop thread of one test: takes tasks from its start, runs them when woken, and closes
-// the queue when the test ends.
-class TestLoop {
-  public:
-    TestLoop() {
-        {
-            std::lock_guard lock(wake().mutex);
-            wake().woken = false;
-            wake().stopping = false;
-        }
-        thread_ = std::thread([this] {
-            start_loop_tasks();
-            started_.set_value();
-            run();
-        });
-        started_.get_future().wait();
-    }
-
-    ~TestLoop() {
-        close_loop_tasks();
-        {
-            std::lock_guard lock(wake().mutex);
-            wake().stopping = true;
-        }
-        wake().changed.notify_all();
-        thread_.join();
-    }
-
-    TestLoop(const TestLoop&) = delete;
-    TestLoop& operator=(const TestLoop&) = delete;
-
-    // Runs f on the loop thread and waits for it.
-    void run_on_loop(const std::function<void()>& f) {
-        std::promise<void> done;
-        post_to_loop([&] {
-            f();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
-
-  private:
-    static void run() {
-        std::unique_lock lock(wake().mutex);
-        while (true) {
-            wake().changed.wait(lock, [] { return wake().woken || wake().stopping; });
-            if (wake().stopping) return;
-            wake().woken = false;
-            lock.unlock();
-            while (run_loop_tasks()) {
-            }
-            lock.lock();
-        }
-    }
-
-    std::promise<void> started_;
-    std::thread thread_;
-};
-
-// Holds the loop thread inside one task until released, so that tasks posted meanwhile stay
-// queued and can be counted.
-class Gate {
-  public:
-    explicit Gate(TestLoop&) {
-        std::promise<void> entered;
-        post_to_loop([&entered, open = open_.get_future().share()] {
-            entered.set_value();
-            open.wait();
-        });
-        entered.get_future().wait();
-    }
-    ~Gate() { release(); }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-
-    void release() {
-        if (released_) return;
-        released_ = true;
-        open_.set_value();
-    }
-
-  private:
-    std::promise<void> open_;
-    bool released_ = false;
-};
-
-}  // namespace
-
-void wake_loop() {
-    {
-        std::lock_guard lock(wake().mutex);
-        wake().woken = true;
-    }
-    wake().changed.notify_all();
-}
 
 namespace {
 

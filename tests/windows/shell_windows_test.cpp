@@ -73,43 +73,18 @@ TEST(ShellWindows, CallsFromOtherThreadsRunInOrderOnTheLoop) {
     }
 }
 
-// A "stop" ends the loop, and the reader asks again at the end of its input: the second request
-// comes while the main thread is still sending what is queued, and must leave it to finish.
-TEST(ShellWindows, AnExitAskedForAfterTheLoopEndedChangesNothing) {
-    ASSERT_EQ(shell_build(config()), std::nullopt);
-    auto code = shell_run([]() -> Failure {
-        shell_exit(5);
-        return std::nullopt;
-    });
-    std::thread late([] { shell_exit(9); });
-    late.join();
-    ASSERT_TRUE(code) << code.error;
-    EXPECT_EQ(*code.value, 5);
-}
-
-TEST(ShellWindows, StartUpFailureEndsTheLoopAndIsReturned) {
-    ASSERT_EQ(shell_build(config()), std::nullopt);
-    auto code = shell_run([] { return Failure("no tray"); });
-    ASSERT_FALSE(code);
-    EXPECT_EQ(code.error, "no tray");
-}
-
-TEST(ShellWindows, TrayIconIsAddedChangedAndRemoved) {
+// The icons leave the notification area with the loop: those of a process that has ended would
+// stay there until the pointer passes over them.
+TEST(ShellWindows, TrayIconsAreRemovedFromTheNotificationArea) {
     ASSERT_EQ(shell_build(config()), std::nullopt);
     TrayOptions tray;
     tray.id = "zeb-tray";
     tray.tooltip = "Quorvel Overlay";
-    tray.items = {{"status", "Čekám na sdílení obrazovky", false},
-                  {"stop-draw", "Přestat kreslit (Esc)", true},
-                  {"quit", "Ukončit Quorvel Overlay", true}};
-    Failure created, tooltip, item, unknown_item, unknown_tray, removed;
+    tray.items = {{"quit", "Ukončit Quorvel Overlay", true}};
+    Failure created, removed;
     bool exists_after_removal = true;
     auto code = shell_run([&]() -> Failure {
         created = shell_tray_create(tray);
-        tooltip = shell_tray_set_tooltip("zeb-tray", "Quorvel Overlay – " + std::string(200, 'x'));
-        item = shell_tray_set_item_text("zeb-tray", "status", "Kreslí na: monitor DISPLAY1");
-        unknown_item = shell_tray_set_item_text("zeb-tray", "nothing", "x");
-        unknown_tray = shell_tray_set_tooltip("other", "x");
         removed = win32::remove_tray_icons();
         exists_after_removal = shell_tray_exists("zeb-tray");
         shell_exit(0);
@@ -117,10 +92,6 @@ TEST(ShellWindows, TrayIconIsAddedChangedAndRemoved) {
     });
     ASSERT_TRUE(code);
     EXPECT_EQ(created, std::nullopt);
-    EXPECT_EQ(tooltip, std::nullopt);
-    EXPECT_EQ(item, std::nullopt);
-    EXPECT_TRUE(unknown_item.has_value());
-    EXPECT_TRUE(unknown_tray.has_value());
     EXPECT_EQ(removed, std::nullopt);
     EXPECT_FALSE(exists_after_removal);
 }

@@ -1,8 +1,7 @@
 // The parts of the WebView2 shell that need no running web view, against Wine's Win32: the
-// command bridge's messages on the host's side (tests/pages has the page's side), the answers to
-// the view's requests, the navigation rule, the order of scripts, the COM callbacks' reference
-// counts, the failure on a machine without the runtime (Wine has none), and how the native
-// windows take clicks and drags.
+// answers to the view's requests, the navigation rule, the order of scripts, the COM callbacks'
+// reference counts, the failure on a machine without the runtime (Wine has none), and how the
+// native windows take clicks and drags.
 
 #include <windows.h>
 
@@ -16,6 +15,7 @@
 
 #include "WebView2.h"
 #include "fixtures/fixture_pages.h"
+#include "host/floating_windows.h"
 #include "main/page_server.h"
 #include "platform/shell.h"
 #include "platform/windows/loop_tasks.h"
@@ -26,90 +26,6 @@
 
 namespace zeb {
 namespace {
-
-using nlohmann::json;
-using webview2::answer_bridge_message;
-
-struct Call {
-    std::string label;
-    std::string command;
-    std::string args;
-};
-
-// A handler that records its calls and answers as told.
-CommandHandler recording(std::vector<Call>& calls, CommandReply answer) {
-    return [&calls, answer](const std::string& label, const std::string& command,
-                            const std::string& args) {
-        calls.push_back({label, command, args});
-        return answer;
-    };
-}
-
-TEST(WebView2Bridge, ACallReachesTheHandlerAndItsValueGoesBackWithTheId) {
-    std::vector<Call> calls;
-    auto reply = answer_bridge_message(
-        "toolbar",
-        R"({"id":7,"command":"cmd_toolbar_layout","args":"{\"width\":120.5,\"height\":40}"})",
-        recording(calls, CommandReply::ok(json{{"x", "ž"}})));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].label, "toolbar");
-    EXPECT_EQ(calls[0].command, "cmd_toolbar_layout");
-    EXPECT_EQ(calls[0].args, R"({"width":120.5,"height":40})");
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, R"({"id":7,"ok":true,"value":{"x":"ž"}})");
-}
-
-TEST(WebView2Bridge, ANullValueAndAnErrorAreAnsweredEachInTheirForm) {
-    std::vector<Call> calls;
-    EXPECT_EQ(
-        answer_bridge_message("overlay", R"({"id":1,"command":"cmd_stroke","args":"{\"msg\":1}"})",
-                              recording(calls, CommandReply::ok(nullptr))),
-        R"({"id":1,"ok":true,"value":null})");
-    EXPECT_EQ(answer_bridge_message("overlay", R"({"id":2,"command":"cmd_set_draw","args":"{}"})",
-                                    recording(calls, CommandReply::fail("invalid args `state`"))),
-              R"({"error":"invalid args `state`","id":2,"ok":false})");
-}
-
-TEST(WebView2Bridge, MissingArgumentsAreAnEmptyRecord) {
-    std::vector<Call> calls;
-    answer_bridge_message("toolbar", R"({"id":3,"command":"cmd_toolbar_drag"})",
-                          recording(calls, CommandReply::ok(nullptr)));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args, "{}");
-}
-
-TEST(WebView2Bridge, ArgumentsThatAreNotJsonTextAreRefused) {
-    std::vector<Call> calls;
-    EXPECT_EQ(
-        answer_bridge_message("overlay", R"({"id":5,"command":"cmd_stroke","args":{"msg":1}})",
-                              recording(calls, CommandReply::ok(nullptr))),
-        R"({"error":"the arguments must be JSON text","id":5,"ok":false})");
-    EXPECT_TRUE(calls.empty());
-}
-
-TEST(WebView2Bridge, ACallWithoutANameIsRefusedWithoutReachingTheHandler) {
-    std::vector<Call> calls;
-    for (const char* message : {R"({"id":4})", R"({"id":4,"command":12})"}) {
-        EXPECT_EQ(
-            answer_bridge_message("overlay", message, recording(calls, CommandReply::ok(nullptr))),
-            R"({"error":"a command needs a name","id":4,"ok":false})")
-            << message;
-    }
-    EXPECT_TRUE(calls.empty());
-}
-
-TEST(WebView2Bridge, MessagesWithoutAnIdGetNoReplyAndRunNothing) {
-    std::vector<Call> calls;
-    for (const char* message :
-         {"", "not json", "[1,2]", R"("text")", R"({"command":"cmd_stroke"})",
-          R"({"id":"7","command":"cmd_stroke"})", R"({"id":1.5,"command":"cmd_stroke"})"}) {
-        EXPECT_EQ(
-            answer_bridge_message("overlay", message, recording(calls, CommandReply::ok(nullptr))),
-            std::nullopt)
-            << message;
-    }
-    EXPECT_TRUE(calls.empty());
-}
 
 TEST(WebView2Pages, HtmlPagesCarryTheirTypeAndPolicy) {
     auto page = serve_page(fixture_pages(), "/status.html");
@@ -368,24 +284,24 @@ TEST(WebView2Runtime, WithoutLocalAppDataNoWindowIsCreated) {
     EXPECT_EQ(FindWindowW(nullptr, L"Quorvel Overlay test window"), nullptr);
 }
 
+// The record of a floating window as the host makes the overlay's and the toolbar's.
+ShellWindow floating_record(const std::string& label, double size) {
+    ShellWindow w;
+    w.options = floating_window_options(false);
+    w.options.label = label;
+    w.options.title = "Quorvel Overlay " + label;
+    w.options.width = size;
+    w.options.height = size;
+    return w;
+}
+
 // The native window that a web view goes into, from the options of the overlay and of the status
 // window, read back from Wine.
 TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     const UINT dpi = GetDpiForSystem();
     auto scaled = [dpi](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
 
-    ShellWindow overlay;
-    overlay.options.label = "overlay";
-    overlay.options.title = "Quorvel Overlay";
-    overlay.options.width = 200;
-    overlay.options.height = 200;
-    overlay.options.resizable = false;
-    overlay.options.visible = false;
-    overlay.options.transparent = true;
-    overlay.options.decorations = false;
-    overlay.options.always_on_top = true;
-    overlay.options.focused = false;
-    overlay.options.skip_taskbar = true;
+    ShellWindow overlay = floating_record("overlay", 200);
     HWND floating = win32::create_native_window(overlay, nullptr);
     ASSERT_NE(floating, nullptr) << GetLastError();
     auto style = static_cast<DWORD>(GetWindowLongPtrW(floating, GWL_STYLE));
@@ -402,12 +318,7 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     EXPECT_EQ(client.right, scaled(200));
     EXPECT_EQ(client.bottom, scaled(200));
 
-    ShellWindow toolbar;
-    toolbar.options = overlay.options;
-    toolbar.options.label = "toolbar";
-    toolbar.options.title = "ZEB Toolbar";
-    toolbar.options.width = 48;
-    toolbar.options.height = 48;
+    ShellWindow toolbar = floating_record("toolbar", 48);
     HWND owned = win32::create_native_window(toolbar, floating);
     ASSERT_NE(owned, nullptr) << GetLastError();
     EXPECT_EQ(GetWindow(owned, GW_OWNER), floating);
@@ -438,26 +349,10 @@ TEST(ShellNativeWindows, OptionsBecomeStylesSizeTitleAndOwner) {
     DestroyWindow(framed);
 }
 
-ShellWindow floating_record(const std::string& label) {
-    ShellWindow w;
-    w.options.label = label;
-    w.options.title = "Quorvel Overlay " + label;
-    w.options.width = 48;
-    w.options.height = 48;
-    w.options.resizable = false;
-    w.options.visible = false;
-    w.options.transparent = true;
-    w.options.decorations = false;
-    w.options.always_on_top = true;
-    w.options.focused = false;
-    w.options.skip_taskbar = true;
-    return w;
-}
-
 // A layered window takes input only within the size of its last layered attributes: a
 // transparent window is layered, and a resized one gets its attributes again.
 TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize) {
-    ShellWindow toolbar = floating_record("layered");
+    ShellWindow toolbar = floating_record("layered", 48);
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -472,7 +367,7 @@ TEST(ShellNativeWindows, TransparentWindowIsLayeredAndKeepsItsAttributesOnResize
 
 // Moved to a monitor of another scale, the window takes the frame the system suggests for it.
 TEST(ShellNativeWindows, ScaleChangeTakesTheSuggestedFrame) {
-    ShellWindow toolbar = floating_record("scaled");
+    ShellWindow toolbar = floating_record("scaled", 48);
     HWND hwnd = win32::create_native_window(toolbar, nullptr);
     ASSERT_NE(hwnd, nullptr) << GetLastError();
     RECT suggested{300, 200, 372, 272};
@@ -539,7 +434,7 @@ class FloatingWindowInput : public ::testing::Test {
     }
 
     HWND focused = nullptr;
-    ShellWindow record = floating_record("floating");
+    ShellWindow record = floating_record("floating", 48);
     HWND floating = nullptr;
     Watched seen;
 };

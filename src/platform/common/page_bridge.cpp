@@ -37,7 +37,6 @@ CommandReply run_command(const json& request, const CommandAnswer& answer) {
     if (!request.contains("command") || !request["command"].is_string()) {
         return CommandReply::fail("a command needs a name");
     }
-    if (!answer) return CommandReply::fail("no command handler");
     auto args = request.find("args");
     if (args == request.end()) return answer(request["command"].get<std::string>(), "{}");
     if (!args->is_string()) return CommandReply::fail("the arguments must be JSON text");

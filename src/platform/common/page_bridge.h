@@ -21,8 +21,8 @@ using CommandAnswer =
 // The script that defines window.__zebInvoke. `engine` is a script expression that yields the
 // engine's way out, {post(message), listen(settle)}, or nothing where the page has none.
 std::string bridge_script(std::string_view engine);
-// Runs the page's message (JSON text) through the answer and gives the reply (JSON text); none
-// when the message carries no id to answer to.
+// Runs the page's message (JSON text) through the answer, which is never empty, and gives the
+// reply (JSON text); none when the message carries no id to answer to.
 std::optional<std::string> answer_message(const std::string& message, const CommandAnswer& answer);
 
 }  // namespace zeb::bridge

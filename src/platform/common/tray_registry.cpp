@@ -37,7 +37,7 @@ Failure change_tray(const std::string& tray_id, Record record, Native native) {
 }
 
 Failure create_on_loop(const TrayOptions& options) {
-    if (shell_tray_exists(options.id)) return "a tray icon " + options.id + " exists";
+    if (tray::exists(options.id)) return "a tray icon " + options.id + " exists";
     if (Failure failure = tray::add_native(options)) return failure;
     std::lock_guard lock(registry().mutex);
     registry().trays[options.id] = options;
@@ -64,25 +64,25 @@ void tray::forget_all() {
     registry().trays.clear();
 }
 
-Failure shell_tray_create(const TrayOptions& options) {
+Failure tray::create(const TrayOptions& options) {
     return loop::call_on_loop<Failure>([options] { return create_on_loop(options); },
                                        "the event loop has ended");
 }
 
-bool shell_tray_exists(const std::string& tray_id) {
+bool tray::exists(const std::string& tray_id) {
     std::lock_guard lock(registry().mutex);
     return registry().trays.contains(tray_id);
 }
 
-Failure shell_tray_set_tooltip(const std::string& tray_id, const std::string& tooltip) {
+Failure tray::set_tooltip(const std::string& tray_id, const std::string& tooltip) {
     return change_tray(
         tray_id, [&](TrayOptions& tray) { tray.tooltip = tooltip; },
         [tray_id, tooltip] { return tray::set_native_tooltip(tray_id, tooltip); });
 }
 
-Failure shell_tray_set_item_text(const std::string& tray_id, const std::string& item_id,
-                                 const std::string& text) {
-    auto options = tray::options_of(tray_id);
+Failure tray::set_item_text(const std::string& tray_id, const std::string& item_id,
+                            const std::string& text) {
+    auto options = options_of(tray_id);
     if (!options) return "no tray icon " + tray_id;
     auto item = std::find_if(options->items.begin(), options->items.end(),
                              [&](const TrayItem& i) { return i.id == item_id; });

@@ -2,14 +2,23 @@
 
 // The tray icons the shell has made, kept alike by both shells: per icon its options (tooltip,
 // the menu's items in order with their texts and enabled flags), readable from any thread. The
-// seam's tray calls are written here once, over what each shell does natively (the last block).
+// seam's tray calls (shell_calls.cpp) come here, over what each shell does natively (the last
+// block).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/shell.h"
 
 namespace zeb::tray {
+
+// shell_tray_create and the other tray calls of platform/shell.h.
+Failure create(const TrayOptions& options);
+bool exists(const std::string& tray_id);
+Failure set_tooltip(const std::string& tray_id, const std::string& tooltip);
+Failure set_item_text(const std::string& tray_id, const std::string& item_id,
+                      const std::string& text);
 
 // The icon's options as they are now; none for an unknown icon.
 std::optional<TrayOptions> options_of(const std::string& tray_id);

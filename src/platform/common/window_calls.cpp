@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "platform/common/loop_tasks.h"
-#include "platform/shell.h"
 
 namespace zeb {
 
 Failure change_window(const std::string& label, std::function<void(ShellWindow&)> change) {
-    if (!shell_has_window(label)) return "no window labelled " + label;
+    if (!window_known(label)) return "no window labelled " + label;
     loop::post_to_loop([label, change = std::move(change)] {
         if (ShellWindow* w = find_window(label)) change(*w);
     });

@@ -1,22 +1,16 @@
 #pragma once
 
 // Changes and queries of a shell's window by its label, for both shells: the look-up, the hop to
-// the loop thread and the wait for its answer. Each shell defines its window record and
-// find_window.
+// the loop thread and the wait for its answer. Each shell defines its window record.
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/common/window_registry.h"
 #include "platform/failure.h"
 
 namespace zeb {
-
-// A window of the shell with its web view, as the shell records it.
-struct ShellWindow;
-
-// The window with the label, on the loop thread; null when there is none.
-ShellWindow* find_window(const std::string& label);
 
 // Hands the change over to the loop thread; fails at once for an unknown label.
 Failure change_window(const std::string& label, std::function<void(ShellWindow&)> change);

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/common/loop_tasks.h"
-#include "platform/linux/shell_state.h"
+#include "platform/common/shell_state.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -122,7 +122,7 @@ GVariant* notify_parameters(const Notice& notice, uint32_t replaces, bool with_a
     }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
-    const auto& config = gtk::shell().config;
+    const auto& config = shell_state().config;
     if (!config.identifier.empty()) {
         g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                               g_variant_new_string(config.identifier.c_str()));

@@ -14,9 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/loop_tasks.h"
+#include "platform/common/shell_state.h"
 #include "platform/linux/key_codes.h"
 #include "platform/linux/portal_binding.h"
-#include "platform/linux/shell_state.h"
 
 namespace zeb::portal {
 
@@ -82,7 +83,7 @@ std::string request_path(GDBusConnection* bus, const std::string& token) {
 // Newer portals know the application by an id registered before any other call; older ones
 // have no registry, which is fine.
 void register_application(GDBusConnection* bus) {
-    const std::string& id = gtk::shell().config.identifier;
+    const std::string& id = shell_state().config.identifier;
     if (id.empty()) return;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);

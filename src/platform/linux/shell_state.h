@@ -1,16 +1,11 @@
 #pragma once
 
-// The state of the GTK shell, shared by its files. Fields are touched on the loop thread only,
-// except those under `known_mutex`.
+// The GTK shell's record of a window, and what its files share besides. Touched on the loop
+// thread only.
 
 #include <gtk/gtk.h>
 
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "platform/common/window_calls.h"
@@ -48,20 +43,6 @@ struct ShellWindow {
 
 namespace gtk {
 
-struct Shell {
-    ShellConfig config;
-    CommandHandler command_handler;
-    GMainLoop* loop = nullptr;
-    std::atomic<bool> running = false;
-    std::atomic<int> exit_code = 0;
-    std::map<std::string, std::unique_ptr<ShellWindow>> windows;
-
-    // The labels of the windows, readable from any thread without waiting for the loop.
-    std::mutex known_mutex;
-    std::set<std::string> known;
-};
-
-Shell& shell();
 // The serial of the last request sent to the X server on the loop thread's connection.
 unsigned long last_request_serial();
 // Sizes the window in logical units. One that the user may not resize is held at its size by

@@ -5,18 +5,14 @@
 #include <cmath>
 
 #include "platform/common/loop_tasks.h"
+#include "platform/common/shell_calls.h"
+#include "platform/common/shell_state.h"
+#include "platform/common/window_registry.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
-
-using gtk::shell;
-
-ShellWindow* find_window(const std::string& label) {
-    auto it = shell().windows.find(label);
-    return it == shell().windows.end() ? nullptr : it->second.get();
-}
 
 namespace gtk {
 
@@ -50,7 +46,8 @@ int logical(double units) {
 // Loads the window's page again, once the engine has finished with the process that ended.
 gboolean reload_page(gpointer data) {
     auto* view = GTK_WIDGET(data);
-    for (auto& [label, w] : shell().windows) {
+    for (const auto& label : window_labels()) {
+        ShellWindow* w = find_window(label);
         if (w->view == view) gtk::loaded_web_engine().load_page(view, w->options.page);
     }
     return G_SOURCE_REMOVE;
@@ -79,12 +76,7 @@ gtk::WebViewSetup view_setup(const WindowOptions& options) {
         if (w->options.on_page_lost) w->options.on_page_lost(label);
         g_idle_add_full(G_PRIORITY_DEFAULT, reload_page, g_object_ref(view), g_object_unref);
     };
-    setup.on_command = [label = options.label](const std::string& command,
-                                               const std::string& args_json) {
-        const CommandHandler& handler = shell().command_handler;
-        if (!handler) return CommandReply::fail("no command handler");
-        return handler(label, command, args_json);
-    };
+    setup.on_command = page_command_answer(options.label);
     return setup;
 }
 
@@ -156,41 +148,25 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
     return GDK_FILTER_CONTINUE;
 }
 
-// The user closed the window. The last one closed ends the loop with 0.
+// The user closed the window.
 void on_destroyed(GtkWidget*, gpointer data) {
     auto* w = static_cast<ShellWindow*>(data);
     if (w->settle_source) g_source_remove(w->settle_source);
-    auto label = w->options.label;
-    auto& s = shell();
-    {
-        std::lock_guard lock(s.known_mutex);
-        s.known.erase(label);
-    }
-    s.windows.erase(label);
-    if (s.windows.empty() && s.running) {
-        s.exit_code = 0;
-        g_main_loop_quit(s.loop);
-    }
+    window_closed(w->options.label);
 }
 
 Failure create_on_loop(const WindowOptions& options) {
-    auto& s = shell();
-    if (s.windows.contains(options.label)) return "a window labelled " + options.label + " exists";
-    GtkWindow* owner = nullptr;
-    if (options.owner) {
-        ShellWindow* o = find_window(*options.owner);
-        if (!o) return "no window labelled " + *options.owner;
-        owner = o->window;
-    }
+    if (Failure failure = check_new_window(options)) return failure;
     const auto& engine = gtk::web_engine();
     if (!engine) return engine.error;
     const gtk::WebEngine& web = **engine.value;
     gtk::install_default_icon();
-    auto record = std::make_unique<ShellWindow>();
+    auto record = std::make_shared<ShellWindow>();
     record->options = options;
     record->view = web.new_view(view_setup(options));
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    apply_window_options(record->window, options, owner);
+    apply_window_options(record->window, options,
+                         options.owner ? find_window(*options.owner)->window : nullptr);
     gtk::set_window_size(*record, logical(options.width), logical(options.height));
     gtk_container_add(GTK_CONTAINER(record->window), record->view);
     gtk_widget_show(record->view);
@@ -201,11 +177,8 @@ Failure create_on_loop(const WindowOptions& options) {
     gdk_window_add_filter(gdk, on_x_event, record.get());
     web.load_page(record->view, options.page);
     if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));
-    {
-        std::lock_guard lock(s.known_mutex);
-        s.known.insert(options.label);
-    }
-    s.windows[options.label] = std::move(record);
+    keep_window(options.label, std::move(record));
+    announce_window(options.label);
     return std::nullopt;
 }
 
@@ -215,7 +188,8 @@ namespace gtk {
 
 void remake_views() {
     const WebEngine& web = loaded_web_engine();
-    for (auto& [label, w] : shell().windows) {
+    for (const auto& label : window_labels()) {
+        ShellWindow* w = find_window(label);
         if (w->options.on_page_lost) w->options.on_page_lost(label);
         gtk_container_remove(GTK_CONTAINER(w->window), w->view);
         w->view = web.new_view(view_setup(w->options));
@@ -230,12 +204,6 @@ void remake_views() {
 Failure shell_create_window(const WindowOptions& options) {
     return loop::call_on_loop<Failure>([options] { return create_on_loop(options); },
                                        "the event loop has ended");
-}
-
-bool shell_has_window(const std::string& label) {
-    auto& s = shell();
-    std::lock_guard lock(s.known_mutex);
-    return s.known.contains(label);
 }
 
 }  // namespace zeb

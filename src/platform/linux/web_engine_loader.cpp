@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/common/shell_state.h"
 #include "platform/linux/backing_store/backing_store_fix.h"
 #include "platform/linux/shell_state.h"
 #include "platform/linux/web_engine.h"
@@ -52,7 +53,7 @@ const Expected<const WebEngine*>& web_engine() {
         auto loaded = load_module();
         if (loaded)
             (*loaded.value)
-                ->start(shell().config, EngineHost{backing_store_fix_start, remake_views});
+                ->start(shell_state().config, EngineHost{backing_store_fix_start, remake_views});
         return loaded;
     }();
     return engine;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "platform/windows/shell_state.h"
+#include "platform/common/shell_state.h"
 #include "platform/windows/shell_window.h"
 
 namespace zeb::win32 {
@@ -16,7 +16,7 @@ namespace {
 constexpr LONG_PTR kFloatingStyles = WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
 void log(const std::string& line) {
-    if (shell().config.log) shell().config.log(line);
+    if (shell_state().config.log) shell_state().config.log(line);
 }
 
 // The build as the system tells it, not as the program's compatibility settings would.

@@ -1,6 +1,8 @@
 // The application: the event loop on the main thread with its start-up hook, and the ways it
 // ends.
 
+#include "platform/common/shell_calls.h"
+#include "platform/common/shell_state.h"
 #include "platform/shell.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
@@ -20,24 +22,24 @@ Shell& shell() {
 
 }  // namespace win32
 
+// The quit message is posted by the loop thread itself, behind the work handed over before.
+void end_loop() {
+    loop::post_to_loop([] { PostQuitMessage(0); });
+}
+
 Failure shell_build(const ShellConfig& config) {
     if (!win32::start_loop_tasks()) {
         return "cannot create the event loop's window: " +
                system_error_text(static_cast<int>(GetLastError()));
     }
-    shell().config = config;
+    shell_state().config = config;
     return std::nullopt;
-}
-
-// Set before the loop runs, possibly before the shell is built: stored directly.
-void shell_set_command_handler(CommandHandler handler) {
-    shell().command_handler = std::move(handler);
 }
 
 // Messages posted before the loop starts wait in the queue, so the hook may already hand work
 // to the loop and ask it to end.
 Expected<int> shell_run(const std::function<Failure()>& on_ready) {
-    auto& s = shell();
+    auto& s = shell_state();
     s.running = true;
     Failure ready_failure = on_ready();
     if (!ready_failure) {
@@ -51,27 +53,8 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
     (void)win32::remove_tray_icons();
     loop::close_loop_tasks();
     if (ready_failure) return Expected<int>::fail(*ready_failure);
-    if (s.late_failure) return Expected<int>::fail(*s.late_failure);
+    if (shell().late_failure) return Expected<int>::fail(*shell().late_failure);
     return Expected<int>::ok(s.exit_code.load());
-}
-
-// The quit message is posted by the loop thread itself, behind the work handed over before.
-// Once the loop has ended, the main thread is ending the process and sends what is queued
-// first: a later request, such as the reader's at the end of its input after a "stop", must
-// not cut that short.
-void shell_exit(int code) {
-    auto& s = shell();
-    if (!s.running) return;
-    s.exit_code = code;
-    loop::post_to_loop([code] { PostQuitMessage(code); });
-}
-
-bool shell_on_loop_thread() {
-    return loop::on_loop_thread();
-}
-
-void shell_wait_for_room() {
-    loop::wait_for_room();
 }
 
 }  // namespace zeb

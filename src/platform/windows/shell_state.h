@@ -1,21 +1,15 @@
 #pragma once
 
-// The state of the Win32 shell, shared by its files.
+// The state of the Win32 shell beside what both shells keep (platform/common/shell_state.h),
+// shared by its files.
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/failure.h"
-#include "platform/shell.h"
 
 namespace zeb::win32 {
 
 struct Shell {
-    ShellConfig config;
-    CommandHandler command_handler;
-    std::atomic<bool> running = false;
-    std::atomic<int> exit_code = 0;
     // Why the loop ended on its own, when a window could not get its web view; loop thread only.
     Failure late_failure;
 };

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/common/window_calls.h"
 #include "platform/shell.h"
@@ -30,8 +29,6 @@ HWND create_native_window(ShellWindow& record, HWND owner);
 // The window follows the mouse until its button is released, and is not activated by it. On the
 // loop thread, while the button is down.
 void start_move(HWND hwnd);
-// The labels of the open windows, on the loop thread.
-std::vector<std::string> window_labels();
 // The window's web view exists, or it cannot be made: then the window is closed and forgotten,
 // so that no blank window stays behind. On the loop thread.
 void view_settled(const std::string& label, const Failure& failure);

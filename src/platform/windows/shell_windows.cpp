@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <utility>
 
+#include "platform/common/shell_calls.h"
+#include "platform/common/window_registry.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
 #include "platform/windows/shell_state.h"
@@ -22,29 +21,7 @@ namespace win32 {
 
 namespace {
 
-struct Windows {
-    std::map<std::string, std::unique_ptr<ShellWindow>> open;  // loop thread only
-    // The labels of the windows, readable from any thread without waiting for the loop.
-    std::mutex known_mutex;
-    std::set<std::string> known;
-};
-
-Windows& windows() {
-    // Never destroyed: other threads may still ask while the process exits.
-    static auto* instance = new Windows;
-    return *instance;
-}
-
 constexpr const wchar_t* kWindowClass = L"ZebOverlayPage";
-
-void forget(const std::string& label) {
-    auto& all = windows();
-    {
-        std::lock_guard lock(all.known_mutex);
-        all.known.erase(label);
-    }
-    all.open.erase(label);
-}
 
 // The record goes first, so the window's last messages find none.
 void discard(const std::string& label) {
@@ -53,21 +30,15 @@ void discard(const std::string& label) {
     HWND hwnd = w->hwnd;
     webview2::close(w->web);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    forget(label);
+    forget_window(label);
     DestroyWindow(hwnd);
 }
 
-// The user closed the window. The last one closed ends the loop with 0.
+// The user closed the window.
 void on_destroyed(ShellWindow* w) {
-    auto& all = windows();
-    auto it = all.open.find(w->options.label);
-    if (it == all.open.end() || it->second.get() != w) return;
+    if (find_window(w->options.label) != w) return;
     webview2::close(w->web);
-    forget(w->options.label);
-    if (all.open.empty() && shell().running) {
-        shell().exit_code = 0;
-        PostQuitMessage(0);
-    }
+    window_closed(w->options.label);
 }
 
 // A layered window takes input only within the size of its last attributes, so a resized one
@@ -199,23 +170,17 @@ void let_desktop_through(HWND hwnd) {
 }
 
 Failure create_on_loop(const WindowOptions& options, std::function<void(const Failure&)> on_view) {
-    auto& all = windows();
-    if (all.open.contains(options.label)) return "a window labelled " + options.label + " exists";
-    HWND owner = nullptr;
-    if (options.owner) {
-        ShellWindow* o = find_window(*options.owner);
-        if (!o) return "no window labelled " + *options.owner;
-        owner = o->hwnd;
-    }
-    auto record = std::make_unique<ShellWindow>();
+    if (Failure failure = check_new_window(options)) return failure;
+    auto record = std::make_shared<ShellWindow>();
     record->options = options;
+    HWND owner = options.owner ? find_window(*options.owner)->hwnd : nullptr;
     HWND hwnd = create_native_window(*record, owner);
     if (!hwnd) {
         return "cannot create the window: " + system_error_text(static_cast<int>(GetLastError()));
     }
     record->hwnd = hwnd;
     record->on_view = std::move(on_view);
-    all.open[options.label] = std::move(record);
+    keep_window(options.label, std::move(record));
     if (Failure failure = webview2::start(hwnd, options)) {
         discard(options.label);
         return failure;
@@ -224,8 +189,7 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
     keep_layered(hwnd);
     if (options.content_protected) exclude_from_capture(hwnd);
     if (options.visible) ShowWindow(hwnd, options.focused ? SW_SHOW : SW_SHOWNOACTIVATE);
-    std::lock_guard lock(all.known_mutex);
-    all.known.insert(options.label);
+    announce_window(options.label);
     return std::nullopt;
 }
 
@@ -234,7 +198,7 @@ Failure create_on_loop(const WindowOptions& options, std::function<void(const Fa
 void end_without_view(const Failure& failure) {
     if (!failure) return;
     shell().late_failure = failure;
-    if (windows().open.empty()) PostQuitMessage(1);
+    if (window_labels().empty()) PostQuitMessage(1);
 }
 
 }  // namespace
@@ -253,12 +217,6 @@ HWND create_native_window(ShellWindow& record, HWND owner) {
                            GetModuleHandleW(nullptr), &record);
 }
 
-std::vector<std::string> window_labels() {
-    std::vector<std::string> labels;
-    for (const auto& [label, w] : windows().open) labels.push_back(label);
-    return labels;
-}
-
 void view_settled(const std::string& label, const Failure& failure) {
     ShellWindow* w = find_window(label);
     if (!w) return;
@@ -269,19 +227,14 @@ void view_settled(const std::string& label, const Failure& failure) {
 
 }  // namespace win32
 
-ShellWindow* find_window(const std::string& label) {
-    auto& all = win32::windows();
-    auto it = all.open.find(label);
-    return it == all.open.end() ? nullptr : it->second.get();
-}
-
 // Off the loop thread the caller waits for the web view too: a window whose view cannot be made
 // is a failed creation.
 Failure shell_create_window(const WindowOptions& options) {
     if (loop::on_loop_thread()) return win32::create_on_loop(options, win32::end_without_view);
     auto settled = std::make_shared<std::promise<Failure>>();
     auto result = settled->get_future();
-    loop::post_to_loop([options, settled] {
+    // The task holds the only reference, so a task dropped as the loop ends breaks the promise.
+    loop::post_to_loop([options, settled = std::move(settled)] {
         Failure failure = win32::create_on_loop(
             options, [settled](const Failure& view) { settled->set_value(view); });
         if (failure) settled->set_value(failure);
@@ -291,12 +244,6 @@ Failure shell_create_window(const WindowOptions& options) {
     } catch (const std::future_error&) {
         return "the event loop has ended";
     }
-}
-
-bool shell_has_window(const std::string& label) {
-    auto& all = win32::windows();
-    std::lock_guard lock(all.known_mutex);
-    return all.known.contains(label);
 }
 
 }  // namespace zeb

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "WebView2.h"
+#include "platform/common/page_bridge.h"
+#include "platform/common/shell_state.h"
+#include "platform/common/window_registry.h"
 #include "platform/system.h"
 #include "platform/windows/loop_tasks.h"
-#include "platform/windows/shell_state.h"
 #include "platform/windows/shell_window.h"
 #include "platform/windows/webview2_callback.h"
 #include "platform/windows/wide_text.h"
@@ -86,7 +88,7 @@ Environment& environment() {
 }
 
 void log(const std::string& line) {
-    if (win32::shell().config.log) win32::shell().config.log(line);
+    if (shell_state().config.log) shell_state().config.log(line);
 }
 
 std::string hresult_text(HRESULT result) {
@@ -183,7 +185,7 @@ HRESULT answer_request(ICoreWebView2Environment* environment,
     request->get_Uri(&uri);
     request->Release();
     std::string path = requested_path(take_text(uri));
-    const auto& serve = win32::shell().config.serve;
+    const auto& serve = shell_state().config.serve;
     WebResponse answer = web_response(serve ? serve(path) : std::nullopt);
     IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
                                       static_cast<UINT>(answer.body.size()));
@@ -218,7 +220,7 @@ HRESULT run_message(const std::string& label, ICoreWebView2* view,
     if (!inside_embedded_pages(take_text(source))) return S_OK;
     LPWSTR message = nullptr;
     if (FAILED(args->get_WebMessageAsJson(&message))) return S_OK;
-    auto reply = answer_bridge_message(label, take_text(message), win32::shell().command_handler);
+    auto reply = bridge::answer_message(take_text(message), page_command_answer(label));
     if (reply) view->PostWebMessageAsJson(wide(*reply).c_str());
     return S_OK;
 }
@@ -286,7 +288,7 @@ void configure(ICoreWebView2Controller* controller, ICoreWebView2* view,
     ICoreWebView2Settings* settings = nullptr;
     if (FAILED(view->get_Settings(&settings))) return;
     settings->put_AreDefaultContextMenusEnabled(FALSE);
-    settings->put_AreDevToolsEnabled(win32::shell().config.developer_tools);
+    settings->put_AreDevToolsEnabled(shell_state().config.developer_tools);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
     if (auto* keys = query<ICoreWebView2Settings3>(settings, IID_ICoreWebView2Settings3)) {
@@ -490,7 +492,7 @@ void start_again() {
 // event is not watched) a new environment makes them again.
 void restart_environment() {
     auto& e = environment();
-    for (const auto& label : win32::window_labels()) {
+    for (const auto& label : window_labels()) {
         ShellWindow* w = find_window(label);
         if (!w || !w->web.controller) continue;
         close(w->web);

@@ -45,18 +45,6 @@ WebResponse web_response(const std::optional<ServedPage>& page) {
     return {200, "OK", std::move(headers), page->body};
 }
 
-std::optional<std::string> answer_bridge_message(const std::string& label,
-                                                 const std::string& message,
-                                                 const CommandHandler& handler) {
-    bridge::CommandAnswer answer;
-    if (handler) {
-        answer = [&](const std::string& command, const std::string& args) {
-            return handler(label, command, args);
-        };
-    }
-    return bridge::answer_message(message, answer);
-}
-
 void queue_script(ScriptQueue& queue, std::string script,
                   const std::function<void(const std::string&)>& run) {
     if (queue.ready) {

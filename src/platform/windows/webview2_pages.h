@@ -2,8 +2,8 @@
 
 // What the web views of the Windows shell are made of, apart from the web view itself: the
 // origin the embedded pages are served on, the rule that keeps a view on it, the responses to
-// its requests, the bridge between window.__zebInvoke and the web view's messages, and the
-// queue that keeps scripts in call order until a view can take them.
+// its requests, the script of the bridge between window.__zebInvoke and the web view's messages,
+// and the queue that keeps scripts in call order until a view can take them.
 
 #include <deque>
 #include <filesystem>
@@ -40,11 +40,6 @@ WebResponse web_response(const std::optional<ServedPage>& page);
 // Defines window.__zebInvoke (platform/common/page_bridge.h) on the web view's messages: the
 // page posts each call, and the program posts the reply back.
 std::string bridge_script();
-// Runs the page's message (JSON text) through the handler for the window and gives the reply to
-// post back; none when the message carries no id to answer to.
-std::optional<std::string> answer_bridge_message(const std::string& label,
-                                                 const std::string& message,
-                                                 const CommandHandler& handler);
 
 // Scripts handed over while the view has no loaded page wait here, in call order.
 struct ScriptQueue {
