@@ -71,21 +71,37 @@ async function peakWhile(host, work) {
   return peak;
 }
 
-// Writes the frames, then a config message, and waits until the host has read past it.
+// Writes the frames, then a config message, and waits until the host has read past it. A host
+// that ends on the way fails the flood at once: its pipe would never drain.
 async function flood(host, count, id) {
   const before = toggles(host);
   const chunk = pointFrames(1000, id);
-  for (let sent = 0; sent < count; sent += 1000) {
+  const running = () => {
+    const { exitCode, signalCode } = host.child;
+    if (exitCode === null && signalCode === null) return true;
+    throw new Error(`the host ended during the flood (${exitCode ?? signalCode})`);
+  };
+  for (let sent = 0; sent < count && running(); sent += 1000) {
     if (!host.child.stdin.write(chunk)) {
-      await new Promise((resolve) => host.child.stdin.once("drain", resolve));
+      const drained = new Promise((resolve) => host.child.stdin.once("drain", resolve));
+      await Promise.race([drained, host.exited]);
     }
   }
   host.send({ t: "config", keys: {} });
-  await waitFor(() => toggles(host) > before, "the host through the flood", 300000);
+  await waitFor(() => running() && toggles(host) > before, "the host through the flood", 300000);
 }
 
+// Under AddressSanitizer (tests/e2e/run-sanitized.sh) freed memory waits in a quarantine of
+// 256 MiB before it is handed out again, which the bound would count as growth: this host's
+// allocator reuses it at once, as the C library's does.
+const allocator = process.env.ASAN_OPTIONS
+  ? {
+      ASAN_OPTIONS: `${process.env.ASAN_OPTIONS}:quarantine_size_mb=0:thread_local_quarantine_size_kb=0`,
+    }
+  : {};
+
 test("a flood of pointer frames before and after a share keeps the memory bounded", async (t) => {
-  const host = start();
+  const host = start(undefined, allocator);
   t.after(() => host.stop());
   await hostReady(host);
   // The web engine is set up, and its web process started, once start-up is over.

@@ -3,9 +3,10 @@
 // desktop the way a user would (xwininfo, xdotool, screenshots).
 import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { afterEach } from "node:test";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -96,7 +97,36 @@ export function start(
     if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
     return run.exited;
   };
+  if (sanitizerReports) testRuns.push(run);
   return run;
+}
+
+// Under the sanitizers (tests/e2e/run-sanitized.sh) every process writes its reports into a file
+// of the folder that ZEB_SANITIZER_REPORTS names. After each test the hosts it left running end
+// as the browser ends them, with a stop message, so that the leak check runs at their exit (a
+// signal would end them before it); then any report there fails the test.
+const sanitizerReports = process.env.ZEB_SANITIZER_REPORTS;
+// The programs started in the current test.
+const testRuns = [];
+const running = (run) => run.child.exitCode === null && run.child.signalCode === null;
+if (sanitizerReports) {
+  afterEach(async () => {
+    await Promise.all(testRuns.splice(0).filter(running).map(endWithStop));
+    const files = readdirSync(sanitizerReports).map((name) => path.join(sanitizerReports, name));
+    const reports = files.map((file) => readFileSync(file, "utf8"));
+    for (const file of files) rmSync(file);
+    if (reports.length > 0) throw new Error(`sanitizer reports:\n${reports.join("\n")}`);
+  });
+}
+
+async function endWithStop(run) {
+  run.send({ t: "stop" });
+  run.child.stdin.end();
+  try {
+    await waitFor(() => !running(run), "the host ended by a stop message", 60000);
+  } finally {
+    await run.stop();
+  }
 }
 
 // The process ids of a process's children.

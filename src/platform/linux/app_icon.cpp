@@ -106,7 +106,14 @@ void install_default_icon() {
 }
 
 const std::optional<std::string>& icon_theme_folder() {
-    static const std::optional<std::string> folder = write_icon_theme();
+    static const std::optional<std::string> folder = [] {
+        auto theme = write_icon_theme();
+        // In the process's own theme too: where the desktop has no StatusNotifier host, the tray
+        // library shows an icon of its own and first looks for the folder in the default theme's
+        // search path; Debian 12's version reads past the end of that list when it is missing.
+        if (theme) gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), theme->c_str());
+        return theme;
+    }();
     return folder;
 }
 
