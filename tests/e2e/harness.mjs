@@ -3,11 +3,12 @@
 // desktop the way a user would (xwininfo, xdotool, screenshots).
 import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterEach } from "node:test";
 import { fileURLToPath } from "node:url";
+import { sanitizerFindings } from "./sanitizer_reports.mjs";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const program = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
@@ -104,18 +105,20 @@ export function start(
 // Under the sanitizers (tests/e2e/run-sanitized.sh) every process writes its reports into a file
 // of the folder that ZEB_SANITIZER_REPORTS names. After each test the hosts it left running end
 // as the browser ends them, with a stop message, so that the leak check runs at their exit (a
-// signal would end them before it); then any report there fails the test.
+// signal would end them before it); then any finding there fails the test.
 const sanitizerReports = process.env.ZEB_SANITIZER_REPORTS;
 // The programs started in the current test.
 const testRuns = [];
 const running = (run) => run.child.exitCode === null && run.child.signalCode === null;
 if (sanitizerReports) {
-  afterEach(async () => {
+  afterEach(async (t) => {
     await Promise.all(testRuns.splice(0).filter(running).map(endWithStop));
-    const files = readdirSync(sanitizerReports).map((name) => path.join(sanitizerReports, name));
-    const reports = files.map((file) => readFileSync(file, "utf8"));
-    for (const file of files) rmSync(file);
-    if (reports.length > 0) throw new Error(`sanitizer reports:\n${reports.join("\n")}`);
+    const findings = sanitizerFindings(sanitizerReports);
+    // On standard error, where they show even when the test has failed already for what they
+    // caused (a host that died, say).
+    for (const finding of findings)
+      process.stderr.write(`sanitizers in "${t.name}":\n${finding}\n`);
+    if (findings.length > 0) throw new Error(`${findings.length} sanitizer report(s), shown above`);
   });
 }
 
