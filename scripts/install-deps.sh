@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config clang-format clang-tidy clang libclang-rt-14-dev libglib2.0-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libayatana-appindicator3-dev
+  build-essential cmake pkg-config clang-format clang-tidy clang libclang-rt-14-dev llvm
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libayatana-appindicator3-dev
   libx11-dev libxrandr-dev libxtst-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xcompmgr openbox xdotool x11-utils
   x11-xserver-utils imagemagick librsvg2-bin wmctrl

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the unit tests of the core (also
 # under ThreadSanitizer, and under AddressSanitizer with UndefinedBehaviorSanitizer), a short run
-# of each fuzz target, the Linux platform tests, the page tests in headless Chromium, the
+# of each fuzz target, the real program under those two sanitizers through a part of its
+# end-to-end tests, the Linux platform tests, the page tests in headless Chromium, the
 # end-to-end tests of the real program under Xvfb, on two monitors and on a headless Wayland
 # compositor, the install of its Debian package, and the Windows build and its installer under
 # Wine.
@@ -30,6 +31,16 @@ cmake --build build-fuzz -j"$(nproc)" --target zeb_unit_tests zeb_fuzz_targets
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-fuzz --output-on-failure
 ./scripts/fuzz.sh all 30
+
+# The real program and its modules under AddressSanitizer and UndefinedBehaviorSanitizer (clang,
+# the `sanitized-program` preset, in build-asan): the end-to-end files of the share, strokes
+# painted in software and composited, a lost page, the flood, the ways a host ends, the tray, the
+# portals and the notifications. Any report fails the test it came up in.
+cmake --preset sanitized-program
+cmake --build build-asan -j"$(nproc)" --target zeb-overlay
+tests/e2e/run-sanitized.sh tests/e2e/run.sh \
+  tests/e2e/{share,drawing,rendering,page_crash,flood,host_lifecycle,tray,wayland_portal}.test.mjs
+tests/e2e/run-sanitized.sh tests/monitors/run.sh
 
 tests/pages/run.sh
 tests/e2e/run.sh

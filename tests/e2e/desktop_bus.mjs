@@ -140,10 +140,21 @@ export function invokeAction(address, id, action) {
 const watcher = ["org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher"];
 const watcherInterface = "org.kde.StatusNotifierWatcher";
 
-// A StatusNotifier watcher, with a host registered or not; its method calls go to the log file.
+// A StatusNotifier watcher, with a host registered or not, that takes the items registered with
+// it; its method calls go to the log file.
 export async function fakeWatcher(t, address, hostRegistered, log) {
   await startMock(t, address, ["--logfile", log, ...watcher, watcherInterface], () =>
     busCall(address, ...watcher, "org.freedesktop.DBus.Introspectable.Introspect"),
+  );
+  busCall(
+    address,
+    ...watcher,
+    "org.freedesktop.DBus.Mock.AddMethod",
+    watcherInterface,
+    "RegisterStatusNotifierItem",
+    "s",
+    "",
+    "",
   );
   busCall(
     address,

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs end-to-end test files (all of them unless named) against the program built with
-# AddressSanitizer and UndefinedBehaviorSanitizer: `cmake --preset sanitized-program`, then
-# `cmake --build build-asan --target zeb-overlay`. Every report goes to a file that the harness
-# turns into the failure of the test that was running (tests/e2e/sanitizer_reports.mjs); leaks
-# are checked when each host ends, but for the toolkit's own (tests/e2e/sanitizers/toolkit-leaks).
+# Runs an end-to-end runner (tests/e2e/run.sh unless named, or tests/monitors/run.sh) with its
+# arguments against the program built with AddressSanitizer and UndefinedBehaviorSanitizer:
+# `cmake --preset sanitized-program`, then `cmake --build build-asan --target zeb-overlay`.
+#
+#   tests/e2e/run-sanitized.sh [RUNNER [FILE...]]
+#
+# Every report goes to a file that the harness turns into the failure of the test that was
+# running (tests/e2e/sanitizer_reports.mjs); leaks are checked when each host ends, but for the
+# toolkit's own (tests/e2e/sanitizers/toolkit-leaks).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -18,4 +22,4 @@ export ASAN_OPTIONS="detect_leaks=1:exitcode=0:fast_unwind_on_malloc=0:intercept
 export UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan:suppressions=$PWD/tests/e2e/sanitizers/undefined.supp"
 # Each of GLib's blocks on its own, so that the leak check sees them.
 export G_SLICE=always-malloc
-exec tests/e2e/run.sh "$@"
+exec "${@:-tests/e2e/run.sh}"
