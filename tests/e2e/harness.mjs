@@ -20,6 +20,11 @@ export const version = execFileSync(program, ["--version"], { encoding: "utf8" }
   .at(-1);
 export const helloText = `{"t":"hello","version":"${version}"}`;
 
+// The folder of the sanitizers' reports, under tests/e2e/run-sanitized.sh (see afterEach below),
+// and the programs started in the current test.
+const sanitizerReports = process.env.ZEB_SANITIZER_REPORTS;
+const testRuns = [];
+
 export async function waitFor(condition, what, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -106,9 +111,6 @@ export function start(
 // of the folder that ZEB_SANITIZER_REPORTS names. After each test the hosts it left running end
 // as the browser ends them, with a stop message, so that the leak check runs at their exit (a
 // signal would end them before it); then any finding there fails the test.
-const sanitizerReports = process.env.ZEB_SANITIZER_REPORTS;
-// The programs started in the current test.
-const testRuns = [];
 const running = (run) => run.child.exitCode === null && run.child.signalCode === null;
 if (sanitizerReports) {
   afterEach(async (t) => {
