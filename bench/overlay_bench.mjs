@@ -407,8 +407,8 @@ async function measure(name, program, env, W, H, drawable) {
   const result = { name };
   const run = launch(program, env);
   await run.frame("hello");
-  // Idle means after the start-up work: the web engine is set up and its process warmed up
-  // right after the hello.
+  // Idle means after the start-up work that follows the hello (the windows' icons; in builds
+  // that start the web engine after the hello, the engine and its process).
   await sleep(5000);
   result.ticksBeforeShare = await idleTicks(run);
   result.pssBeforeShare = pssMiB(processTree(run.child.pid));
