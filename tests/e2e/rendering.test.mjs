@@ -18,10 +18,12 @@ import {
   waitFor,
 } from "./harness.mjs";
 
+// The default rendering is ZEB_GPU=auto, named here so that a run with ZEB_GPU set around it
+// (the suite run again with compositing forced) still checks it.
 const renderings = [
   [
     "the default rendering",
-    {},
+    { ZEB_GPU: "auto" },
     /rendering: painted in software \(ZEB_GPU=auto, no render node in \/dev\/dri; its check passed\)/,
   ],
   ["compositing forced", { ZEB_GPU: "on" }, /rendering: composited \(ZEB_GPU=on\)/],
@@ -124,7 +126,7 @@ for (const [when, shareAgain] of [
   ["a share after the fallback", true],
 ]) {
   test(`software painting that fails its check gives way to compositing, for ${when}`, async (t) => {
-    const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
+    const host = start(undefined, { ZEB_GPU: "auto", ZEB_TEST_PAINT_FIX: "off" });
     t.after(() => host.stop());
     await host.waitForFrame((f) => f.t === "hello", "the hello frame");
     const fallback =
