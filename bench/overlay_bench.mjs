@@ -6,7 +6,8 @@
 //     presenter's drawing mode is on (the toggle shortcut pressed, as a user does);
 //   - "p" frames streamed at 200/s and then at 400/s, 10 s each -> the frame that reaches a probe
 //     point -> its pixel (median, and the lag in the first 3 s against the last 3 s);
-//   - memory: PSS of the whole process tree after a monitor share and 20 strokes;
+//   - memory: PSS of the whole process tree after a monitor share and 20 strokes, and 5 s after
+//     the hello before any share; each also counted within the tree (treePssMiB);
 //   - start -> hello frame (median);
 //   - a share -> the area frame on the screen: the first share sent right after the hello, the
 //     first share sent 5 s after it, and a later share (median);
@@ -22,7 +23,7 @@
 // programs; ZEB_OVERLAY_BEFORE
 // names another build of the program, measured in both renderings beside this one.
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { closeSync, openSync, readFileSync, readSync, readdirSync } from "node:fs";
 import path from "node:path";
 import {
   BLUE,
@@ -115,6 +116,66 @@ function pssMiB(pids) {
   }
   const parts = Object.entries(byName).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(0)}`);
   return { total: total / 1024, parts: parts.join(", ") };
+}
+
+const PAGE_MAP_CHUNK = 1 << 16;
+
+// The physical pages a process has in memory: the frame numbers of the resident pages of its
+// mappings, read from its page map (root only sees them).
+function residentFrames(pid) {
+  const frames = [];
+  const map = openSync(`/proc/${pid}/pagemap`, "r");
+  try {
+    let range = null;
+    for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) /);
+      if (head) range = [parseInt(head[1], 16) / 4096, parseInt(head[2], 16) / 4096];
+      else if (range && /^Rss:\s+[1-9]/.test(line)) {
+        for (let page = range[0]; page < range[1]; page += PAGE_MAP_CHUNK) {
+          const entries = Buffer.alloc(Math.min(PAGE_MAP_CHUNK, range[1] - page) * 8);
+          readSync(map, entries, 0, entries.length, page * 8);
+          for (let at = 0; at < entries.length; at += 8) {
+            const high = entries.readUInt32LE(at + 4);
+            // Bit 63: present; bits 0-54: the frame number, which reads 0 without the right.
+            if (!(high & 0x80000000)) continue;
+            const frame = (high & 0x7fffff) * 2 ** 32 + entries.readUInt32LE(at);
+            if (frame === 0) throw new Error("the page map hides the frame numbers");
+            frames.push(frame);
+          }
+        }
+      }
+    }
+  } finally {
+    closeSync(map);
+  }
+  return frames;
+}
+
+// PSS counted within the process tree: each page is shared out among the tree's processes that
+// map it, not among every process of the machine. On a machine where other programs map the
+// same libraries (other WebKit programs), the plain PSS of the tree falls by tens of MiB while
+// they run; this figure does not move with them. Pages shared with the X server (the windows'
+// shared-memory images) count whole. Null where the page maps cannot be read.
+function treePssMiB(pids) {
+  try {
+    const perProcess = pids.map((pid) => {
+      try {
+        return residentFrames(pid);
+      } catch (error) {
+        if (error.code === "ENOENT" || error.code === "ESRCH") return [];
+        throw error;
+      }
+    });
+    const mappers = new Map();
+    for (const frames of perProcess) {
+      for (const frame of frames) mappers.set(frame, (mappers.get(frame) ?? 0) + 1);
+    }
+    let pages = 0;
+    for (const frames of perProcess) for (const frame of frames) pages += 1 / mappers.get(frame);
+    return (pages * 4096) / 2 ** 20;
+  } catch {
+    return null;
+  }
 }
 
 // One run of a program with native-messaging pipes; frames are timestamped as they arrive.
@@ -346,17 +407,19 @@ async function measure(name, program, env, W, H, drawable) {
   const result = { name };
   const run = launch(program, env);
   await run.frame("hello");
-  // Idle means after the start-up work: the web engine is set up and its process warmed up
-  // right after the hello.
+  // Idle means after the start-up work that follows the hello (the windows' icons; in builds
+  // that start the web engine after the hello, the engine and its process).
   await sleep(5000);
   result.ticksBeforeShare = await idleTicks(run);
   result.pssBeforeShare = pssMiB(processTree(run.child.pid));
+  result.treePssBeforeShare = treePssMiB(processTree(run.child.pid));
   run.send(monitorShare(W, H, "screen:-1:0"));
   await run.frame("status");
   await sleep(3000);
   const watcher = pixelWatcher();
   result.stroke = await strokeLatency(run, watcher, W, H, "b", async () => {
     result.pss = pssMiB(processTree(run.child.pid));
+    result.treePss = treePssMiB(processTree(run.child.pid));
     result.gl = glMapped(processTree(run.child.pid));
   });
   result.drawingStroke = drawable ? await drawingStrokeLatency(run, watcher, W, H) : [];
@@ -419,6 +482,8 @@ const figures = results.map((r) => ({
   fastStream: streamFigures(r.fastStream),
   pss: r.pss.total,
   pssBeforeShare: r.pssBeforeShare.total,
+  treePss: r.treePss ?? NaN,
+  treePssBeforeShare: r.treePssBeforeShare ?? NaN,
   hello: median(r.hello),
   shareCold: median(r.share.cold.filter((v) => v !== null)),
   shareLater: median(r.share.later.filter((v) => v !== null)),
@@ -461,6 +526,15 @@ console.log(
 );
 console.log(
   `| PSS of the process tree 5 s after the hello, before any share | ${cells((g) => g.pssBeforeShare, f.pssBeforeShare, " MiB")} | ${fmt(f.pssBeforeShare, " MiB")} |`,
+);
+console.log(
+  `| the same two, counted within the process tree (unmoved by other programs mapping the same libraries): after the share, before it | ${figures
+    .slice(0, -1)
+    .map(
+      (g) =>
+        `${fmt(g.treePss, " MiB")} (${ratio(g.treePss, f.treePss)}), ${fmt(g.treePssBeforeShare, " MiB")} (${ratio(g.treePssBeforeShare, f.treePssBeforeShare)})`,
+    )
+    .join(" | ")} | ${fmt(f.treePss, " MiB")}, ${fmt(f.treePssBeforeShare, " MiB")} |`,
 );
 console.log(
   `| presenter's own ink: pointer motion → ink on screen, median of ${INK_DRAGS} (the plain window draws along the pointer) | ${cells((g) => g.ink, f.ink)} | ${fmt(f.ink)} |`,

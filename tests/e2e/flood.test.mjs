@@ -41,8 +41,8 @@ function measure(host) {
   return { host: own.anon, hostShared: own.shmem, all: all("anon") + all("shmem") };
 }
 
-// measure() once the host's heap has held still for a second: the web engine goes on setting
-// itself up for a while after start-up.
+// measure() once the host's heap has held still for a second: the host goes on with its start-up
+// (the windows' icons) for a while after the hello.
 function settled(host) {
   const heaps = [];
   return waitFor(() => {
@@ -104,9 +104,9 @@ test("a flood of pointer frames before and after a share keeps the memory bounde
   const host = start(undefined, allocator);
   t.after(() => host.stop());
   await hostReady(host);
-  // The web engine is set up, and its web process started, once start-up is over.
-  await waitFor(() => webProcesses(host.child.pid).length > 0, "the web process started");
+  // Before the share the host holds none of the web engine: its process starts with the share.
   const idle = await settled(host);
+  assert.equal(webProcesses(host.child.pid).length, 0, "a web process before any share");
 
   const beforeShare = await peakWhile(host, () => flood(host, FLOOD, "before"));
 

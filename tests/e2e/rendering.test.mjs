@@ -11,16 +11,19 @@ import {
   pixel,
   screenShared,
   screenSize,
+  shareAndWait,
   shareScreen,
   shownOverlay,
   start,
   waitFor,
 } from "./harness.mjs";
 
+// The default rendering is ZEB_GPU=auto, named here so that a run with ZEB_GPU set around it
+// (the suite run again with compositing forced) still checks it.
 const renderings = [
   [
     "the default rendering",
-    {},
+    { ZEB_GPU: "auto" },
     /rendering: painted in software \(ZEB_GPU=auto, no render node in \/dev\/dri; its check passed\)/,
   ],
   ["compositing forced", { ZEB_GPU: "on" }, /rendering: composited \(ZEB_GPU=on\)/],
@@ -115,28 +118,31 @@ for (const [rendering, env, logged] of renderings) {
 }
 
 // Without the fix, the engine's own software painting keeps a cleared pixel: the check fails and
-// the pages composite. An overlay made before the check ended is made anew, composited.
-for (const [when, shareFirst] of [
-  ["after", false],
-  ["before", true],
+// the pages composite. The engine starts with the first share, so its check runs while the
+// overlay is made: the overlay is made anew, composited, and is shown composited again after it
+// has been hidden.
+for (const [when, shareAgain] of [
+  ["the share that started the check", false],
+  ["a share after the fallback", true],
 ]) {
-  test(`software painting that fails its check gives way to compositing, with the share ${when} the check`, async (t) => {
-    const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
+  test(`software painting that fails its check gives way to compositing, for ${when}`, async (t) => {
+    const host = start(undefined, { ZEB_GPU: "auto", ZEB_TEST_PAINT_FIX: "off" });
     t.after(() => host.stop());
     await host.waitForFrame((f) => f.t === "hello", "the hello frame");
     const fallback =
       /rendering: composited \(software painting failed its check: a cleared pixel stayed on the view; ZEB_GPU=auto, no render node in \/dev\/dri\)/;
-    if (shareFirst) {
-      await shareScreen(host);
-      assert.ok(!fallback.test(host.log()), "the check had ended before the share");
-      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
-      await waitFor(
-        () => /page overlay: its process ended, loading it again/.test(host.log()),
-        "the overlay made anew",
-      );
-    } else {
-      await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
-      await shareScreen(host);
+    await shareScreen(host);
+    assert.ok(!fallback.test(host.log()), "the check ended before the share started the engine");
+    await waitFor(() => fallback.test(host.log()), "the fallback in the log", 40000);
+    await waitFor(
+      () => /page overlay: its process ended, loading it again/.test(host.log()),
+      "the overlay made anew",
+    );
+    if (shareAgain) {
+      // A tab's share hides the remade overlay; the screen shared again shows it.
+      await shareAndWait(host, { surface: "browser", label: "web-contents-media-stream://1" });
+      const { width, height } = screenSize();
+      await shareAndWait(host, { w: width, h: height, surface: "monitor", label: "screen:-1:1" });
     }
     await shownOverlay();
     const blue = hex("#2040ff");

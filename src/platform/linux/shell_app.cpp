@@ -4,7 +4,6 @@
 #include "platform/common/shell_calls.h"
 #include "platform/common/shell_state.h"
 #include "platform/linux/shell_state.h"
-#include "platform/linux/web_engine.h"
 #include "platform/shell.h"
 
 namespace zeb {
@@ -63,14 +62,13 @@ Expected<int> shell_run(const std::function<Failure()>& on_ready) {
             if (*st->failure) {
                 end_loop();
             } else {
-                // Once the start-up hook is done (the host has said hello), what the first
-                // window needs: its icons, the web engine and a running web process. A failure
-                // to load the engine is reported by the first window that needs it.
+                // Once the start-up hook is done (the host has said hello), the windows'
+                // icons. The web engine waits for the first window: until a share, which may
+                // never come in a call, the program holds none of it (web_engine.h).
                 g_idle_add_full(
                     G_PRIORITY_LOW,
                     [](gpointer) -> gboolean {
                         gtk::install_default_icon();
-                        gtk::web_engine();
                         return G_SOURCE_REMOVE;
                     },
                     nullptr, nullptr);

@@ -1,8 +1,11 @@
 #pragma once
 
 // The web engine's part of the shell. It lives in a module of its own (zeb-overlay-web.so) that
-// the shell loads once start-up is over: loading WebKitGTK and the libraries it needs takes over
-// 100 ms, which the program's start, and so its hello to the browser, would otherwise wait for.
+// the shell loads when the first window is made: loading WebKitGTK and the libraries it needs
+// takes over 100 ms, which the program's start, and so its hello to the browser, would otherwise
+// wait for; and the engine with its web and network processes holds well over 100 MiB, which a
+// call in which nobody shares never needs. Started on demand, it shows the first share's frame
+// within a few hundred milliseconds (docs/linux-rendering.md).
 // The module's calls take and give GTK widgets only; every call runs on the loop thread.
 
 #include <gtk/gtk.h>
@@ -56,8 +59,8 @@ struct WebEngine {
 inline constexpr const char* kWebEngineEntry = "zeb_web_engine";
 using WebEngineEntry = const WebEngine* (*)();
 
-// The engine, loaded and started on the first call (on the loop thread); the error says why the
-// module could not be loaded.
+// The engine, loaded and started on the first call (on the loop thread, by the first window);
+// the error says why the module could not be loaded.
 const Expected<const WebEngine*>& web_engine();
 // The engine once a window has been made, which loaded it.
 const WebEngine& loaded_web_engine();
