@@ -11,6 +11,7 @@
 #include "host/drawing.h"
 #include "host/page_commands.h"
 #include "host/toolbar.h"
+#include "host/tray_status.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -57,38 +58,56 @@ TEST_F(Windows, PlaceIssuesThePairTwice) {
                                         "set_position overlay 11 -11", "set_size overlay 1 1920"}));
 }
 
-TEST_F(Windows, APlacementTheWindowManagerRefusedIsLoggedAndToldOnce) {
+// Each step: a placement asked for (none: the last one stands), the frame the shell reports, and
+// the log lines and statuses that follow.
+TEST_F(Windows, APlacementTheWindowManagerRefusedIsToldUntilTheOverlayLiesAsAsked) {
     ASSERT_FALSE(ensure_overlay(state));
-    place_overlay(state, {0, 0, 1920, 1080});
+    const ScreenRect monitor{0, 0, 1920, 1080};
     const ScreenRect clamped{0, 32, 1920, 1048};
+    const ScreenRect other{1920, 0, 1920, 1080};
+    const std::string refused =
+        "the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 at "
+        "(0, 0)";
+    const nlohmann::json shared = {{"t", "status"}, {"ok", true}, {"info", "monitor DP-1"}};
+    const nlohmann::json warning = {
+        {"t", "status"}, {"ok", false}, {"info", kMisplacedOverlayText}};
     struct Step {
+        std::optional<ScreenRect> placed;
         ScreenRect frame;
         std::vector<std::string> new_lines;
+        std::vector<nlohmann::json> new_statuses;
     };
     const std::vector<Step> steps = {
-        {{0, 0, 1920, 1080}, {}},
-        {clamped,
-         {"the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 "
-          "at (0, 0)"}},
-        {clamped, {}},  // the same refusal again: already told
-        {{0, 0, 1920, 1080}, {"the overlay lies at 1920×1080 at (0, 0) as asked"}},
-        {{0, 0, 1920, 1080}, {}},
+        {monitor, monitor, {}, {shared}},
+        {std::nullopt, clamped, {refused}, {warning}},
+        {std::nullopt, clamped, {}, {}},  // the same refusal again: already told
+        {std::nullopt, monitor, {"the overlay lies at 1920×1080 at (0, 0) as asked"}, {shared}},
+        {std::nullopt, monitor, {}, {}},
+        {std::nullopt, clamped, {refused}, {warning}},  // off its place again
+        // Placed again (the share shows its status anew): the same refusal is told again.
+        {monitor, clamped, {refused}, {shared, warning}},
+        // Placed elsewhere while the warning shows: lying there as asked takes the warning back.
+        {other, other, {"the overlay lies at 1920×1080 at (1920, 0) as asked"}, {shared}},
     };
     for (const auto& step : steps) {
-        auto before = log_lines().size();
+        auto lines_before = log_lines().size();
+        auto sent_before = sent().size();
+        if (step.placed) {
+            place_overlay(state, *step.placed);
+            if (step.placed == monitor) set_status(state, true, "monitor DP-1");
+        }
         fake::report_placement("overlay", step.frame);
         auto lines = log_lines();
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + long(lines_before), lines.end()),
                   step.new_lines);
+        std::vector<nlohmann::json> statuses;
+        auto bodies = sent();
+        for (auto it = bodies.begin() + long(sent_before); it != bodies.end(); ++it) {
+            auto message = nlohmann::json::parse(*it);
+            if (message["t"] == "status") statuses.push_back(message);
+        }
+        EXPECT_EQ(statuses, step.new_statuses);
     }
-    std::vector<nlohmann::json> statuses;
-    for (const auto& body : sent()) {
-        auto message = nlohmann::json::parse(body);
-        if (message["t"] == "status") statuses.push_back(message);
-    }
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0]["ok"], false);
-    EXPECT_EQ(statuses[0]["info"], kMisplacedOverlayText);
 }
 
 TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
