@@ -148,7 +148,7 @@ gboolean on_settled(gpointer data) {
     w->settle_source = 0;
     // Requests still unanswered bring another report of their own.
     if (!w->requested_position && !w->requested_size) {
-        w->options.on_placed(w->options.label, frame_of(*w));
+        w->options.on_placed(w->options.label, frame_of(*w), w->asked);
     }
     return G_SOURCE_REMOVE;
 }
