@@ -84,7 +84,13 @@ SESSION
 chmod +x "$work/session.sh"
 unset DISPLAY
 "$work/kwin_wayland" --x11-display "$OUTER_DISPLAY" --width 1920 --height 1080 --xwayland \
-  --no-lockscreen --exit-with-session "$work/session.sh" >"$work/kwin.log" 2>&1 || true
+  --no-lockscreen --exit-with-session "$work/session.sh" >"$work/kwin.log" 2>&1 &
+kwin_pid=$!
+# KWin 5.27 may hang for good in its exit handlers (kglobalaccel's, on a lock of the D-Bus
+# connection's thread), so once the command is done KWin is ended rather than waited for.
+while kill -0 "$kwin_pid" 2>/dev/null && [ ! -s "$work/command.status" ]; do sleep 0.1; done
+kill -KILL "$kwin_pid" 2>/dev/null || true
+wait "$kwin_pid" 2>/dev/null || true
 cat "$work/command.out" 2>/dev/null || true
 status="$(cat "$work/command.status" 2>/dev/null || echo 1)"
 if [ "$status" -ne 0 ]; then tail -n 40 "$work/kwin.log" >&2 || true; fi

@@ -162,20 +162,18 @@ test("on Plasma 5.27 the toggle reaches kglobalaccel as Ctrl+Alt+D, and its key 
   assert.equal(opened(), "", "nothing asked to open a settings window");
 });
 
+// The windows a presenter works in while sharing: the browser may be an X11 or a Wayland window.
+const presenterWindows = [
+  {
+    kind: "an X11 window",
+    caption: "zeb-presenter",
+    command: ["xmessage", "-title", "zeb-presenter", "work"],
+  },
+  { kind: "a Wayland window", caption: "Flower", command: ["weston-flower"] },
+];
+
 test("on Plasma the overlay lies exactly over the monitor with the panel, and Escape in it ends drawing", async (t) => {
   const { top, height } = await panel();
-  // The window the presenter works in.
-  const presenter = "zeb-presenter";
-  const other = spawn("xmessage", ["-title", presenter, "-geometry", "600x300+300+200", "work"], {
-    stdio: "ignore",
-  });
-  t.after(() => other.kill());
-  execFileSync("xdotool", ["windowactivate", await windowTitled(presenter)]);
-  await waitFor(
-    async () => (await windowNamed(presenter))?.active,
-    "the presenter's window active",
-  );
-
   const host = start(undefined, { XDG_SESSION_TYPE: "wayland" });
   t.after(() => host.stop());
   await hostReady(host);
@@ -200,14 +198,24 @@ test("on Plasma the overlay lies exactly over the monitor with the panel, and Es
   assert.ok(!near(screenPixel(960, row - height), green), "the stroke is not shifted");
   host.send({ t: "e", id: "k1" });
 
-  // Drawing on, the overlay has the keyboard: Escape there ends drawing, and the presenter's
-  // window has the keyboard again.
-  press("ctrl+alt+d");
-  await waitFor(() => drawStates(host.log()).at(-1) === "true", "drawing on");
-  await waitFor(async () => (await windowNamed(overlay))?.active, "the overlay active");
-  press("Escape");
-  await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off after Escape");
-  await waitFor(async () => (await windowNamed(presenter))?.active, "the focus given back");
+  // Drawing on, the overlay has the keyboard: Escape there ends drawing, and the window the
+  // presenter worked in has the keyboard again.
+  for (const { kind, caption, command } of presenterWindows) {
+    const other = spawn(command[0], command.slice(1), { stdio: "ignore" });
+    t.after(() => other.kill());
+    await waitFor(() => windowNamed(caption), `${kind} on the screen`);
+    await kwinEval(
+      `(workspace.activeClient = workspace.clientList().find(w => w.caption === "${caption}"), 0)`,
+    );
+    await waitFor(async () => (await windowNamed(caption))?.active, `${kind} active`);
+    press("ctrl+alt+d");
+    await waitFor(() => drawStates(host.log()).at(-1) === "true", `drawing on over ${kind}`);
+    await waitFor(async () => (await windowNamed(overlay))?.active, "the overlay active");
+    press("Escape");
+    await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off after Escape");
+    await waitFor(async () => (await windowNamed(caption))?.active, `the focus back in ${kind}`);
+    other.kill();
+  }
   assert.doesNotMatch(host.log(), /the window manager placed the overlay/);
 });
 
