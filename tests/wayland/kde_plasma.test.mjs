@@ -6,7 +6,8 @@
 // component at every start, and its key must turn drawing on. The overlay must lie exactly over
 // the shared monitor, the panel's rows included, as KWin has its frame, and take the keyboard
 // while drawing (KWin gives a dock the focus only when asked as by a pager), so that Escape in it
-// ends drawing. A shared window next to the panel is followed exactly.
+// ends drawing, and then the window before it has the keyboard again. A shared window next to
+// the panel is followed exactly.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -74,7 +75,8 @@ async function kwinEval(expression) {
   scripting("loadScript", file, name);
   scripting("start");
   const prefix = `js: ${name} `;
-  const kwinLog = () => readFileSync(path.join(work, "kwin.log"), "utf8").split("\n");
+  // Whole lines only: KWin may be writing the last one.
+  const kwinLog = () => readFileSync(path.join(work, "kwin.log"), "utf8").split("\n").slice(0, -1);
   try {
     const line = await waitFor(() => kwinLog().find((l) => l.startsWith(prefix)), `${name} run`);
     return JSON.parse(line.slice(prefix.length))[0];
@@ -174,33 +176,11 @@ const presenterWindows = [
 
 test("on Plasma the overlay lies exactly over the monitor with the panel, and Escape in it ends drawing", async (t) => {
   const { top, height } = await panel();
-  const host = start(undefined, { XDG_SESSION_TYPE: "wayland" });
-  t.after(() => host.stop());
-  await hostReady(host);
-  const status = await shareMonitor(host);
-  assert.equal(status.ok, true, status.info);
-  await overlayAt(monitor, "over the monitor, the panel included");
-
-  // A remote stroke across the panel's rows lands there, above the panel: not higher up, where
-  // an overlay held within the work area would draw it.
   const green = hex("#20c040");
   const row = top + Math.round(height / 2);
-  host.send({
-    t: "s",
-    id: "k1",
-    tool: "pen",
-    color: "#20c040",
-    w: 0.02,
-    pts: [[0.25, row / 1080]],
-  });
-  host.send({ t: "p", id: "k1", pts: [[0.75, row / 1080]] });
-  await waitFor(() => near(screenPixel(960, row), green), "the stroke over the panel");
-  assert.ok(!near(screenPixel(960, row - height), green), "the stroke is not shifted");
-  host.send({ t: "e", id: "k1" });
-
-  // Drawing on, the overlay has the keyboard: Escape there ends drawing, and the window the
-  // presenter worked in has the keyboard again.
   for (const { kind, caption, command } of presenterWindows) {
+    // The presenter works in the window and shares the monitor from there: the program's
+    // windows come while it is active.
     const other = spawn(command[0], command.slice(1), { stdio: "ignore" });
     t.after(() => other.kill());
     await waitFor(() => windowNamed(caption), `${kind} on the screen`);
@@ -208,15 +188,40 @@ test("on Plasma the overlay lies exactly over the monitor with the panel, and Es
       `(workspace.activeClient = workspace.clientList().find(w => w.caption === "${caption}"), 0)`,
     );
     await waitFor(async () => (await windowNamed(caption))?.active, `${kind} active`);
+    const host = start(undefined, { XDG_SESSION_TYPE: "wayland" });
+    t.after(() => host.stop());
+    await hostReady(host);
+    const status = await shareMonitor(host);
+    assert.equal(status.ok, true, status.info);
+    await overlayAt(monitor, "over the monitor, the panel included");
+
+    // A remote stroke across the panel's rows lands there, above the panel: not higher up,
+    // where an overlay held within the work area would draw it.
+    host.send({
+      t: "s",
+      id: "k1",
+      tool: "pen",
+      color: "#20c040",
+      w: 0.02,
+      pts: [[0.25, row / 1080]],
+    });
+    host.send({ t: "p", id: "k1", pts: [[0.75, row / 1080]] });
+    await waitFor(() => near(screenPixel(960, row), green), "the stroke over the panel");
+    assert.ok(!near(screenPixel(960, row - height), green), "the stroke is not shifted");
+    host.send({ t: "e", id: "k1" });
+
+    // Drawing on, the overlay has the keyboard: Escape there ends drawing, and the window the
+    // presenter worked in has the keyboard again.
     press("ctrl+alt+d");
     await waitFor(() => drawStates(host.log()).at(-1) === "true", `drawing on over ${kind}`);
     await waitFor(async () => (await windowNamed(overlay))?.active, "the overlay active");
     press("Escape");
     await waitFor(() => drawStates(host.log()).at(-1) === "false", "drawing off after Escape");
     await waitFor(async () => (await windowNamed(caption))?.active, `the focus back in ${kind}`);
+    assert.doesNotMatch(host.log(), /the window manager placed the overlay/);
+    await host.stop();
     other.kill();
   }
-  assert.doesNotMatch(host.log(), /the window manager placed the overlay/);
 });
 
 // The program as an X11 client of the session follows a shared window, moved by KWin next to
