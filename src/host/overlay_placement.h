@@ -17,7 +17,9 @@ inline constexpr const char* kMisplacedOverlayText =
 std::string rect_text(const ScreenRect& rect);
 // Compares the overlay's settled frame with its last target. A frame the window manager chose
 // instead is logged and replaces the status, once for each such frame; the overlay back in place
-// is logged too.
-void check_overlay_placement(const HostState& state, const ScreenRect& frame);
+// is logged too. A frame settled while the window was last asked for another geometry answers an
+// earlier placement, with the target's own still on its way: it is not judged.
+void check_overlay_placement(const HostState& state, const ScreenRect& frame,
+                             const ScreenRect& asked);
 
 }  // namespace zeb

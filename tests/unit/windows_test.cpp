@@ -76,7 +76,7 @@ TEST_F(Windows, APlacementTheWindowManagerRefusedIsLoggedAndToldOnce) {
     };
     for (const auto& step : steps) {
         auto before = log_lines().size();
-        fake::report_placement("overlay", step.frame);
+        fake::report_placement("overlay", step.frame, {0, 0, 1920, 1080});
         auto lines = log_lines();
         EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
                   step.new_lines);
@@ -89,6 +89,26 @@ TEST_F(Windows, APlacementTheWindowManagerRefusedIsLoggedAndToldOnce) {
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0]["ok"], false);
     EXPECT_EQ(statuses[0]["info"], kMisplacedOverlayText);
+}
+
+// The follower places the overlay again before the window has been asked for the earlier
+// placement's answer to settle: that frame answers the earlier placement, the later one's own
+// answer comes after it.
+TEST_F(Windows, AFrameSettledForAnEarlierPlacementIsNotJudged) {
+    ASSERT_FALSE(ensure_overlay(state));
+    const ScreenRect first{0, 0, 1920, 1080};
+    const ScreenRect second{1920, 0, 1920, 1080};
+    place_overlay(state, first);
+    place_overlay(state, second);
+    auto before = log_lines().size();
+    fake::report_placement("overlay", first, first);
+    EXPECT_EQ(log_lines().size(), before);
+    // Asked for the second and left at the first: refused.
+    fake::report_placement("overlay", first, second);
+    auto lines = log_lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+              std::vector<std::string>{"the window manager placed the overlay at 1920×1080 at (0, "
+                                       "0) instead of 1920×1080 at (1920, 0)"});
 }
 
 TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {
