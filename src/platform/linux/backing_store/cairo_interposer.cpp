@@ -9,6 +9,7 @@
 
 #include "platform/linux/backing_store/backing_store_fix.h"
 #include "platform/linux/backing_store/surface_shadows.h"
+#include "platform/linux/paint_trace.h"
 
 namespace zeb::gtk {
 
@@ -76,6 +77,7 @@ __attribute__((visibility("default"))) void cairo_surface_flush(cairo_surface_t*
     static const auto real =
         zeb::gtk::cairo_call<void (*)(cairo_surface_t*)>("cairo_surface_flush");
     real(surface);
+    if (zeb::gtk::surface_has_shadow(surface)) zeb::gtk::paint_trace_step("store", "*");
     zeb::gtk::surface_update_starts(surface);
 }
 
