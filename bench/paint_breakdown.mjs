@@ -68,14 +68,17 @@ function firstStep(steps, name, from, keep = () => true) {
   return steps.find((s) => s.step === name && s.at >= from && keep(s))?.at ?? null;
 }
 
-// The page's clock counts whole milliseconds, so its steps may read up to 1 ms early.
-const PAGE_CLOCK_MS = 1;
+// The page's clock counts whole milliseconds, and its steps read up to about 1.5 ms early; two
+// of its steps in one millisecond may come out a few microseconds apart either way, as each is
+// converted on its own.
+const PAGE_CLOCK_MS = 2;
+const CONVERSION_MS = 0.01;
 
 // A peer's stroke: "draw" is the first paint after the page has drawn it.
 function strokeSteps(steps, t0) {
   const evalAt = firstStep(steps, "eval", t0);
   const apply = firstStep(steps, "apply", evalAt === null ? null : evalAt - PAGE_CLOCK_MS);
-  const drawn = firstStep(steps, "drawn", apply);
+  const drawn = firstStep(steps, "drawn", apply === null ? null : apply - CONVERSION_MS);
   const draw = firstStep(steps, "draw", drawn);
   return { evalAt, apply, drawn, draw };
 }
@@ -87,7 +90,7 @@ function inkSteps(steps, t0) {
   const reaches = (s) => s.value >= INK_PROBE_X;
   const input = firstStep(steps, "input", t0 - 1, reaches);
   const move = firstStep(steps, "move", input === null ? null : input - PAGE_CLOCK_MS, reaches);
-  const drawn = firstStep(steps, "drawn", move);
+  const drawn = firstStep(steps, "drawn", move === null ? null : move - CONVERSION_MS);
   const store = firstStep(steps, "store", drawn);
   const draw = firstStep(steps, "draw", store ?? drawn);
   return { input, move, drawn, store, draw };

@@ -59,6 +59,12 @@ void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_
 void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
                         const std::string& label);
 
+// Painted in software, the window of the view paints each update of it right away. The toolkit
+// would show it at its next frame: when the update answers a pointer motion, which the toolkit
+// hands out at the start of a frame, that is nearly a whole frame later. Pointer motions still
+// come at the toolkit's pace.
+void paint_updates_at_once(GtkWidget* view);
+
 // The module's calls.
 GtkWidget* new_view(const WebViewSetup& setup);
 void load_page(GtkWidget* view, const std::string& page);
