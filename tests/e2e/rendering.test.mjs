@@ -17,10 +17,12 @@ import {
   waitFor,
 } from "./harness.mjs";
 
+// The default rendering and the fallback from it hold whatever ZEB_GPU the suite runs with: an
+// undefined value leaves the variable out of the program's environment.
 const renderings = [
   [
     "the default rendering",
-    {},
+    { ZEB_GPU: undefined },
     /rendering: painted in software \(ZEB_GPU=auto, no render node in \/dev\/dri; its check passed\)/,
   ],
   ["compositing forced", { ZEB_GPU: "on" }, /rendering: composited \(ZEB_GPU=on\)/],
@@ -121,7 +123,7 @@ for (const [when, shareFirst] of [
   ["before", true],
 ]) {
   test(`software painting that fails its check gives way to compositing, with the share ${when} the check`, async (t) => {
-    const host = start(undefined, { ZEB_TEST_PAINT_FIX: "off" });
+    const host = start(undefined, { ZEB_GPU: undefined, ZEB_TEST_PAINT_FIX: "off" });
     t.after(() => host.stop());
     await host.waitForFrame((f) => f.t === "hello", "the hello frame");
     const fallback =
