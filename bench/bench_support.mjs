@@ -1,12 +1,13 @@
 // What the benchmarks of the real program share: where the programs are, the clock, framing,
 // the pixel watcher and the stroke they time.
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 export const overlay = process.env.ZEB_OVERLAY ?? path.join(root, "build/zeb-overlay");
 const watcherPath = process.env.ZEB_PIXEL_WATCH ?? path.join(root, "build/bench/pixel_watch");
+const inkWatch = process.env.ZEB_INK_WATCH ?? path.join(root, "build/bench/ink_watch");
 export const origin = "chrome-extension://abcdefghijklmnopabcdefghijklmnop/";
 export const BLUE = "2040ff";
 
@@ -68,4 +69,24 @@ export function pixelWatcher() {
     },
     close: () => child.stdin.end(),
   };
+}
+
+// The presenter's own ink, `drags` times (bench/ink_watch): rows from y 200 px, the pointer
+// dragged from x 300 to 900 px, the pen's red timed at x 600. Each drag seen gives its lag in ms
+// and the time the motion that reached x 600 was sent. The loop stays free meanwhile, to read
+// what the program writes.
+export const INK_PROBE_X = 600;
+export async function inkDrags(drags) {
+  const args = ["200", "300", "900", `${INK_PROBE_X}`, "ff3b30", "60", `${drags}`];
+  const out = await new Promise((resolve, reject) =>
+    execFile(inkWatch, args, { encoding: "utf8", timeout: 60000 }, (error, stdout) =>
+      error ? reject(error) : resolve(stdout),
+    ),
+  );
+  return out
+    .trim()
+    .split("\n")
+    .map((line) => line.split(" ").map(Number))
+    .filter(([lag]) => lag >= 0)
+    .map(([lag, reachedAt]) => ({ lag, reachedAt }));
 }

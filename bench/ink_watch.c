@@ -4,7 +4,8 @@
 // pointer right 4 px every 4 ms (a 250 Hz mouse) to X1, polling the root window's pixel at
 // (PROBE_X, Y) every half millisecond. Prints one line per repeat: the milliseconds from the
 // motion that reached PROBE_X to the pixel taking the colour (each channel within the
-// tolerance), or -1 when it did not within a second.
+// tolerance), or -1 when it did not within a second; then the time that motion was sent
+// (CLOCK_MONOTONIC, ms), to find it in a trace of the program.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -32,9 +33,10 @@ static int has_colour(Display* d, Window root, int x, int y, unsigned want, int 
     return 1;
 }
 
-// One drag along the row at height y; the lag in ms, or -1.
+// One drag along the row at height y; the lag in ms, or -1. `reached_at` gets the time the motion
+// that reached probe_x was sent.
 static double drag(Display* d, Window root, int y, int x0, int x1, int probe_x, unsigned want,
-                   int tolerance) {
+                   int tolerance, double* reached_at) {
     XTestFakeMotionEvent(d, -1, x0, y, 0);
     XFlush(d);
     usleep(60000);
@@ -57,6 +59,7 @@ static double drag(Display* d, Window root, int y, int x0, int x1, int probe_x, 
     }
     XTestFakeButtonEvent(d, 1, False, 0);
     XFlush(d);
+    *reached_at = reached;
     return seen > 0 ? seen - reached : -1;
 }
 
@@ -72,7 +75,9 @@ int main(int argc, char** argv) {
     if (!d) return 3;
     Window root = DefaultRootWindow(d);
     for (int r = 0; r < repeats; r++) {
-        printf("%.1f\n", drag(d, root, y + 40 * r, x0, x1, probe_x, want, tolerance));
+        double reached = -1;
+        double lag = drag(d, root, y + 40 * r, x0, x1, probe_x, want, tolerance, &reached);
+        printf("%.1f %.3f\n", lag, reached);
         fflush(stdout);
         usleep(300000);
     }

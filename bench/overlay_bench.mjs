@@ -28,6 +28,7 @@ import path from "node:path";
 import {
   BLUE,
   frame,
+  inkDrags,
   now,
   origin,
   overlay,
@@ -54,7 +55,6 @@ const HELLO_RUNS = 10;
 const SHARE_RUNS = 3;
 const INK_DRAGS = 8;
 const inkFloor = process.env.ZEB_INK_FLOOR ?? path.join(root, "build/bench/ink_floor");
-const inkWatch = process.env.ZEB_INK_WATCH ?? path.join(root, "build/bench/ink_watch");
 
 function percentile(values, p) {
   if (values.length === 0) return NaN;
@@ -284,25 +284,14 @@ async function shareTimes(W, H) {
   return times;
 }
 
-// Drags along rows from y 200 px, x 300 -> 900 px, timing the pen's red at x 600.
-function inkDrags() {
-  const out = execFileSync(inkWatch, ["200", "300", "900", "600", "ff3b30", "60", `${INK_DRAGS}`], {
-    encoding: "utf8",
-    timeout: 60000,
-  });
-  return out
-    .trim()
-    .split("\n")
-    .map(Number)
-    .filter((v) => v >= 0);
-}
+const inkLags = async () => (await inkDrags(INK_DRAGS)).map((drag) => drag.lag);
 
 // The presenter's ink with drawing turned on by the toggle shortcut, as a user does.
 async function presenterInk(run) {
   run.send({ t: "clear" });
   execFileSync("xdotool", ["key", "ctrl+alt+d"]);
   await sleep(1500);
-  const times = inkDrags();
+  const times = await inkLags();
   execFileSync("xdotool", ["key", "ctrl+alt+d"]);
   await sleep(500);
   return times;
@@ -311,7 +300,7 @@ async function presenterInk(run) {
 async function floorInk() {
   const floorWindow = spawn(inkFloor, [], { stdio: "ignore" });
   await sleep(1500);
-  const times = inkDrags();
+  const times = await inkLags();
   floorWindow.kill();
   await new Promise((resolve) => floorWindow.on("exit", resolve));
   return times;

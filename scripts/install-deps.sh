@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xcompmgr openbox xdotool x11-utils
   x11-xserver-utils imagemagick librsvg2-bin wmctrl python3-xlib
   trayer weston mutter xwayland python3-dbusmock gnome-shell gjs xdg-desktop-portal
-  kwin-wayland xdg-desktop-portal-kde kded5 plasma-workspace qtwayland5
+  kwin-wayland xdg-desktop-portal-kde kded5 plasma-workspace plasma-desktop qtwayland5
   chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji debootstrap
 )
 # Node.js may come from elsewhere on a developer machine; only add Debian's when absent.

@@ -97,11 +97,16 @@
     requestAnimationFrame(frame);
   }
 
-  // Each frame works out what the picture should hold, and repaints only the box where that
-  // differs from what the canvas shows: clearing and redrawing the whole canvas would make the
-  // web view copy every pixel to the screen on every frame.
   function frame() {
     framePending = false;
+    const t = paint();
+    if (scene.strokes.size > 0 || cursors.size > 0 || draw.on || t < debugUntil) requestFrame();
+  }
+
+  // Works out what the picture should hold now, and repaints only the box where that differs
+  // from what the canvas shows: clearing and redrawing the whole canvas would make the web view
+  // copy every pixel to the screen on every frame. Returns the time it painted for.
+  function paint() {
     const resized = fitCanvas();
     const t = now();
     scene.prune(t);
@@ -128,7 +133,7 @@
     painted.look = look;
     painted.beam = beam;
     painted.cursors = marks;
-    if (scene.strokes.size > 0 || cursors.size > 0 || draw.on || t < debugUntil) requestFrame();
+    return t;
   }
 
   function repaint(box, W, H, t, look, beam, marks) {
@@ -497,13 +502,23 @@
 
   // ---- wiring ----
 
-  canvas.addEventListener("pointerdown", onPointerDown);
-  canvas.addEventListener("pointermove", onPointerMove);
-  canvas.addEventListener("pointerup", onPointerUp);
-  canvas.addEventListener("pointercancel", finish);
-  canvas.addEventListener("pointerleave", onPointerLeave);
+  // What the presenter's own pointer changes is painted as soon as its event is handled, not in
+  // the next animation frame: the web view shows a painted change at once, while the next frame
+  // may be most of a refresh away.
+  function painting(handler) {
+    return (e) => {
+      handler(e);
+      paint();
+    };
+  }
+
+  canvas.addEventListener("pointerdown", painting(onPointerDown));
+  canvas.addEventListener("pointermove", painting(onPointerMove));
+  canvas.addEventListener("pointerup", painting(onPointerUp));
+  canvas.addEventListener("pointercancel", painting(finish));
+  canvas.addEventListener("pointerleave", painting(onPointerLeave));
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
-  canvas.addEventListener("wheel", onWheel, { passive: false });
+  canvas.addEventListener("wheel", painting(onWheel), { passive: false });
   window.addEventListener("resize", requestFrame);
 
   window.zebApply = zebApply;

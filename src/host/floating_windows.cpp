@@ -57,8 +57,8 @@ Failure ensure_overlay(const HostState& state) {
     o.on_page_loaded = overlay_page_load_handler(state);
     o.on_page_lost = page_lost_handler(state);
     o.placed_exactly = true;
-    o.on_placed = [state](const std::string&, const ScreenRect& frame) {
-        check_overlay_placement(state, frame);
+    o.on_placed = [state](const std::string&, const ScreenRect& frame, const ScreenRect& asked) {
+        check_overlay_placement(state, frame, asked);
     };
     if (auto failure = shell_create_window(o)) return failure;
     (void)shell_set_click_through(kOverlayLabel, true);

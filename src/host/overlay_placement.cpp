@@ -21,13 +21,14 @@ std::string rect_text(const ScreenRect& rect) {
            whole(rect.y) + ")";
 }
 
-void check_overlay_placement(const HostState& state, const ScreenRect& frame) {
+void check_overlay_placement(const HostState& state, const ScreenRect& frame,
+                             const ScreenRect& asked) {
     ScreenRect target;
     bool back_in_place = false;
     {
         std::lock_guard lock(state.overlay_placement->mutex);
         auto& placement = state.overlay_placement->value;
-        if (!placement.target) return;
+        if (!placement.target || !(*placement.target == asked)) return;
         target = *placement.target;
         if (frame == target) {
             back_in_place = placement.off_target;

@@ -17,7 +17,10 @@ inline constexpr const char* kMisplacedOverlayText =
 std::string rect_text(const ScreenRect& rect);
 // Compares the overlay's settled frame with its last target. A frame the window manager chose
 // instead is logged and covers the status with a warning, once for each such frame of a
-// placement; the overlay back in place is logged and the status it covered shows again.
-void check_overlay_placement(const HostState& state, const ScreenRect& frame);
+// placement; the overlay back in place is logged and the status it covered shows again. A frame
+// settled while the window was last asked for another geometry answers an earlier placement, with
+// the target's own still on its way: it is not judged.
+void check_overlay_placement(const HostState& state, const ScreenRect& frame,
+                             const ScreenRect& asked);
 
 }  // namespace zeb

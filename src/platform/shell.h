@@ -67,8 +67,11 @@ struct WindowOptions {
     // killed). The shell then loads the page again; on_page_loaded follows once it has.
     std::function<void(const std::string& label)> on_page_lost;
     // Called on the event-loop thread once the window's geometry has settled after a change, with
-    // its frame on the desktop in physical pixels: what the window manager made of the placement.
-    std::function<void(const std::string& label, const ScreenRect& frame)> on_placed;
+    // its frame on the desktop in physical pixels (what the window manager made of the placement)
+    // and the geometry the window was last asked to take, as asked: a change asked for since then
+    // and still on its way to the window is not in it.
+    std::function<void(const std::string& label, const ScreenRect& frame, const ScreenRect& asked)>
+        on_placed;
 };
 
 struct PhysicalPosition {

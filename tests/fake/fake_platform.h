@@ -120,8 +120,9 @@ std::string hotkey_text(const Hotkey& hotkey);
 void press_desktop_shortcut(const std::string& id);
 // Reports, as the platform would, that desktop-wide shortcuts reach only X11 windows.
 void limit_hotkeys(const std::string& why);
-// Reports, as the shell would once the window's geometry has settled, where the window lies.
-void report_placement(const std::string& label, const ScreenRect& frame);
+// Reports, as the shell would once the window's geometry has settled, where the window lies and
+// the geometry it was last asked to take.
+void report_placement(const std::string& label, const ScreenRect& frame, const ScreenRect& asked);
 // Reports, as the platform would, what the desktop's shortcut service bound.
 void report_binding(const DesktopBinding& binding);
 // Chooses a tray menu item.

@@ -119,14 +119,14 @@ void limit_hotkeys(const std::string& why) {
     if (handler) handler(why);
 }
 
-void report_placement(const std::string& label, const ScreenRect& frame) {
-    std::function<void(const std::string&, const ScreenRect&)> handler;
+void report_placement(const std::string& label, const ScreenRect& frame, const ScreenRect& asked) {
+    std::function<void(const std::string&, const ScreenRect&, const ScreenRect&)> handler;
     {
         auto lock = lock_world();
         auto it = the_world.windows.find(label);
         if (it != the_world.windows.end()) handler = it->second.options.on_placed;
     }
-    if (handler) handler(label, frame);
+    if (handler) handler(label, frame, asked);
 }
 
 void report_binding(const DesktopBinding& binding) {

@@ -57,6 +57,7 @@ ShellConfig test_config() {
     config.identifier = "org.example.zeb-gui-test";
     config.product_name = "Zeb GUI Test";
     config.version = "0.0.1";
+    config.log = [](const std::string& line) { record({"", "log", line, shell_on_loop_thread()}); };
     config.serve = [](const std::string& path) -> std::optional<ServedPage> {
         if (path == "/page.html") return ServedPage{kPageHtml, "text/html", kPagePolicy};
         if (path == "/csp.html") {

@@ -19,7 +19,8 @@
 
 namespace zeb::gui_test {
 
-// The shell configuration of the tests: pages "page.html", "csp.html" and the script "page.js".
+// The shell configuration of the tests: pages "page.html", "csp.html" and the script "page.js";
+// the lines of the program's log are recorded as commands "log" with the line as arguments.
 ShellConfig test_config();
 // Hands the host's own commands ("cmd_…") to the host with a state of the tests, answers "echo"
 // with its arguments, rejects "fail" with "refused: " + args.why, and records every other

@@ -150,12 +150,13 @@ test("own points go out at most every 25 ms, without near-duplicates", async () 
   assert.deepEqual(all[2].pts, [[0.3, 0.5]]);
 });
 
-// The presenter's own ink shows in the next frame, long before its batch goes out (25 ms).
+// The presenter's own ink is painted as soon as its pointer event is handled: with the clock
+// paused, no animation frame runs, and its batch (25 ms) is not sent yet.
 for (const [tool, end, probe] of [
   ["pen", [500, 300], [300, 300]],
   ["rect", [500, 200], [300, 200]],
 ]) {
-  test(`the presenter's own ${tool} is drawn in the next frame, before it is sent`, async () => {
+  test(`the presenter's own ${tool} is drawn as the pointer moves, before any frame`, async () => {
     const opened = await openPaused();
     const { page } = opened;
     await setDraw(page, { on: true, tool, color: "#0a84ff" });
@@ -163,7 +164,6 @@ for (const [tool, end, probe] of [
     await page.mouse.down();
     await page.mouse.move(300, 300);
     await page.mouse.move(...end);
-    await page.clock.runFor(20);
     const shown = await pixel(page, ...probe);
     const sent = await strokesSent(opened);
     await page.mouse.up();
@@ -175,6 +175,16 @@ for (const [tool, end, probe] of [
     );
   });
 }
+
+test("the highlighter's I-beam is painted as the pointer hovers, before any frame", async () => {
+  const opened = await openPaused();
+  const { page } = opened;
+  await setDraw(page, { on: true, tool: "hl", hlSize: 0.1, color: "#0a84ff" });
+  await page.mouse.move(400, 300);
+  const stem = await pixel(page, 400, 280);
+  await closeClean(opened);
+  near(stem, [10, 132, 255, 255], 2, "the I-beam's stem");
+});
 
 test("points outside the window are clamped to its edges", async () => {
   const opened = await openPaused();

@@ -58,45 +58,70 @@ TEST_F(Windows, PlaceIssuesThePairTwice) {
                                         "set_position overlay 11 -11", "set_size overlay 1 1920"}));
 }
 
-// Each step: a placement asked for (none: the last one stands), the frame the shell reports, and
+// The overlay's settled frames judged against its placements, step by step: what the host asks
+// for, the frame the shell then reports with the geometry the window was last asked to take, and
 // the log lines and statuses that follow.
-TEST_F(Windows, APlacementTheWindowManagerRefusedIsToldUntilTheOverlayLiesAsAsked) {
+TEST_F(Windows, ASettledFrameIsJudgedAgainstThePlacementItAnswers) {
     ASSERT_FALSE(ensure_overlay(state));
     const ScreenRect monitor{0, 0, 1920, 1080};
     const ScreenRect clamped{0, 32, 1920, 1048};
     const ScreenRect other{1920, 0, 1920, 1080};
-    const std::string refused =
+    const std::string clamped_refusal =
         "the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 at "
         "(0, 0)";
     const nlohmann::json shared = {{"t", "status"}, {"ok", true}, {"info", "monitor DP-1"}};
     const nlohmann::json warning = {
         {"t", "status"}, {"ok", false}, {"info", kMisplacedOverlayText}};
+    enum class Ask { nothing, share, follow };  // a share also sets its status; following does not
     struct Step {
-        std::optional<ScreenRect> placed;
+        Ask ask;
+        ScreenRect placed;  // where the host asks for (with ask)
         ScreenRect frame;
+        ScreenRect asked;
         std::vector<std::string> new_lines;
         std::vector<nlohmann::json> new_statuses;
     };
     const std::vector<Step> steps = {
-        {monitor, monitor, {}, {shared}},
-        {std::nullopt, clamped, {refused}, {warning}},
-        {std::nullopt, clamped, {}, {}},  // the same refusal again: already told
-        {std::nullopt, monitor, {"the overlay lies at 1920×1080 at (0, 0) as asked"}, {shared}},
-        {std::nullopt, monitor, {}, {}},
-        {std::nullopt, clamped, {refused}, {warning}},  // off its place again
-        // Placed again (the share shows its status anew): the same refusal is told again.
-        {monitor, clamped, {refused}, {shared, warning}},
-        // Placed elsewhere while the warning shows: lying there as asked takes the warning back.
-        {other, other, {"the overlay lies at 1920×1080 at (1920, 0) as asked"}, {shared}},
+        {Ask::share, monitor, monitor, monitor, {}, {shared}},
+        {Ask::nothing, {}, clamped, monitor, {clamped_refusal}, {warning}},
+        {Ask::nothing, {}, clamped, monitor, {}, {}},  // the same refusal again: already told
+        {Ask::nothing,
+         {},
+         monitor,
+         monitor,
+         {"the overlay lies at 1920×1080 at (0, 0) as asked"},
+         {shared}},
+        {Ask::nothing, {}, monitor, monitor, {}, {}},
+        {Ask::nothing, {}, clamped, monitor, {clamped_refusal}, {warning}},  // off its place again
+        // Shared again: the share's own status, and the same refusal told again.
+        {Ask::share, monitor, clamped, monitor, {clamped_refusal}, {shared, warning}},
+        // Followed elsewhere, with a frame that settled for the placement before: not judged.
+        {Ask::follow, other, clamped, monitor, {}, {}},
+        // Lying as asked takes the warning back: the share's status shows again.
+        {Ask::nothing,
+         {},
+         other,
+         other,
+         {"the overlay lies at 1920×1080 at (1920, 0) as asked"},
+         {shared}},
+        {Ask::follow, monitor, other, other, {}, {}},
+        // Asked for the monitor and left on the other one: refused.
+        {Ask::nothing,
+         {},
+         other,
+         monitor,
+         {"the window manager placed the overlay at 1920×1080 at (1920, 0) instead of 1920×1080 "
+          "at (0, 0)"},
+         {warning}},
     };
-    for (const auto& step : steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        const auto& step = steps[i];
         auto lines_before = log_lines().size();
         auto sent_before = sent().size();
-        if (step.placed) {
-            place_overlay(state, *step.placed);
-            if (step.placed == monitor) set_status(state, true, "monitor DP-1");
-        }
-        fake::report_placement("overlay", step.frame);
+        if (step.ask != Ask::nothing) place_overlay(state, step.placed);
+        if (step.ask == Ask::share) set_status(state, true, "monitor DP-1");
+        fake::report_placement("overlay", step.frame, step.asked);
         auto lines = log_lines();
         EXPECT_EQ(std::vector<std::string>(lines.begin() + long(lines_before), lines.end()),
                   step.new_lines);

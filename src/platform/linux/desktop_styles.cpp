@@ -32,6 +32,25 @@ gboolean on_window_key(GtkWidget*, GdkEventKey* key, gpointer) {
                : FALSE;
 }
 
+// Asks the window manager to activate the window as a pager would (_NET_ACTIVE_WINDOW with the
+// pager's source): KWin gives a dock the focus only when a pager asks, never on the
+// application's own request. It is asked only when the presenter turns drawing on.
+void request_focus(GdkWindow* gdk) {
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(gdk);
+    event.xclient.message_type =
+        gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // the source: a pager
+    event.xclient.data.l[1] = static_cast<long>(gdk_x11_get_server_time(gdk));
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(xdisplay);
+}
+
 // Wayland: global grabs reach only X11 windows with the focus, so while drawing the window takes
 // the focus and its own key events carry the drawing keys. Afterwards the window is unmapped and
 // mapped again without focus, so the compositor gives the focus back to the window before it.
@@ -45,9 +64,7 @@ void hold_keyboard(GtkWindow* w, bool hold) {
         }
         gtk_window_set_accept_focus(w, TRUE);
         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-        if (gdk && gtk_widget_get_visible(GTK_WIDGET(w))) {
-            gtk_window_present_with_time(w, gdk_x11_get_server_time(gdk));
-        }
+        if (gdk && gtk_widget_get_visible(GTK_WIDGET(w))) request_focus(gdk);
         return;
     }
     bool had_focus = gtk_window_is_active(w);

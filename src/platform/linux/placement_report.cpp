@@ -44,7 +44,7 @@ gboolean on_settled(gpointer data) {
     w->settle_source = 0;
     // A question still on its way brings another wait of its own.
     if (w->wm_answer == gtk::WmAnswer::given && mapped(*w)) {
-        w->options.on_placed(w->options.label, frame_of(*w));
+        w->options.on_placed(w->options.label, frame_of(*w), w->asked);
     }
     return G_SOURCE_REMOVE;
 }

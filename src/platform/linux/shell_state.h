@@ -44,6 +44,8 @@ struct ShellWindow {
     // the change; afterwards with the window's real geometry.
     std::optional<gtk::Requested<PhysicalPosition>> requested_position;
     std::optional<gtk::Requested<PhysicalSize>> requested_size;
+    // The position and size the window was last asked to take, as asked.
+    ScreenRect asked{};
     // What the window manager is told of the window's size and placement.
     GdkGeometry geometry{};
     GdkWindowHints hints{};

@@ -55,12 +55,16 @@ Failure shell_set_position(const std::string& label, PhysicalPosition position) 
         gtk_window_move(w.window, position.x / scale, position.y / scale);
         w.requested_position =
             gtk::Requested<PhysicalPosition>{position, gtk::last_request_serial()};
+        w.asked.x = position.x;
+        w.asked.y = position.y;
         gtk::ask_window_manager(w);
     });
 }
 
 Failure shell_set_size(const std::string& label, PhysicalSize size) {
     return change_window(label, [size](ShellWindow& w) {
+        w.asked.width = size.width;
+        w.asked.height = size.height;
         int scale = scale_of(w);
         int width = to_logical(size.width, scale);
         int height = to_logical(size.height, scale);

@@ -2,7 +2,11 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
+#include <vector>
 
 #include "platform/common/loop_tasks.h"
 #include "platform/common/shell_calls.h"
@@ -104,6 +108,25 @@ void apply_window_options(GtkWindow* window, const WindowOptions& o, GtkWindow* 
     if (owner) gtk_window_set_transient_for(window, owner);
 }
 
+// GTK offers WM_TAKE_FOCUS on every window, and KWin counts a window that offers it among those
+// to give the focus to: when the overlay gave up the focus, KWin gave it to the toolbar, which
+// takes none, and no window had it. A window made without the focus offers only its input hint
+// (while drawing on Wayland the overlay allows it, and the window manager sets the focus itself).
+void offer_no_focus_protocol(GdkWindow* gdk) {
+    Display* display = GDK_WINDOW_XDISPLAY(gdk);
+    Window xid = GDK_WINDOW_XID(gdk);
+    Atom take_focus =
+        gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(gdk), "WM_TAKE_FOCUS");
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (!XGetWMProtocols(display, xid, &protocols, &count)) return;
+    std::vector<Atom> kept;
+    std::ranges::copy_if(std::span(protocols, count), std::back_inserter(kept),
+                         [take_focus](Atom a) { return a != take_focus; });
+    XFree(protocols);
+    XSetWMProtocols(display, xid, kept.data(), static_cast<int>(kept.size()));
+}
+
 // The X server reports the window's geometry: requests it had processed when it sent the
 // report have their answer for a query, whatever the window manager made of them.
 GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
@@ -146,6 +169,7 @@ Failure create_on_loop(const WindowOptions& options) {
     gtk_widget_realize(GTK_WIDGET(record->window));
 
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(record->window));
+    if (!options.focused) offer_no_focus_protocol(gdk);
     gdk_window_add_filter(gdk, on_x_event, record.get());
     web.load_page(record->view, options.page);
     if (options.visible) gtk_widget_show(GTK_WIDGET(record->window));

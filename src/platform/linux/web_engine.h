@@ -35,7 +35,7 @@ struct WebViewSetup {
 // What the program lends the module: the fix of the engine's software backing store, which must
 // live in the program (backing_store/backing_store_fix.h), and the shell's remaking of its views.
 struct EngineHost {
-    void (*start_backing_store_fix)(void (*on_fault)(const std::string& why));
+    void (*start_backing_store_fix)(void (*on_fault)(const std::string& why), void (*on_update)());
     // Gives every window a new view with its page, as after a lost web process: the engine does
     // not reliably change how a view that exists renders.
     void (*remake_views)();

@@ -15,6 +15,8 @@ namespace zeb::gtk {
 
 // Turns the fix on for the stores the engine makes from now on. When the engine makes one that
 // the fix does not recognise, the fix turns off and `on_fault` runs on the loop thread with why.
-void backing_store_fix_start(void (*on_fault)(const std::string& why));
+// `on_update` runs as an update of a store starts, on the loop thread, before the engine asks
+// for the view to be drawn.
+void backing_store_fix_start(void (*on_fault)(const std::string& why), void (*on_update)());
 
 }  // namespace zeb::gtk

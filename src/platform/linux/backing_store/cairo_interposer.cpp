@@ -9,6 +9,7 @@
 
 #include "platform/linux/backing_store/backing_store_fix.h"
 #include "platform/linux/backing_store/surface_shadows.h"
+#include "platform/linux/paint_trace.h"
 
 namespace zeb::gtk {
 
@@ -16,6 +17,7 @@ namespace {
 
 std::atomic<bool> fix_on{false};
 std::atomic<void (*)(const std::string&)> fault_handler{nullptr};
+std::atomic<void (*)()> update_handler{nullptr};
 
 // cairo's own definition of one of the calls, the next one after the program's.
 template <typename Call>
@@ -50,8 +52,9 @@ void track_store(cairo_surface_t* surface) {
 
 }  // namespace
 
-void backing_store_fix_start(void (*on_fault)(const std::string& why)) {
+void backing_store_fix_start(void (*on_fault)(const std::string& why), void (*on_update)()) {
     fault_handler = on_fault;
+    update_handler = on_update;
     fix_on = true;
 }
 
@@ -76,6 +79,10 @@ __attribute__((visibility("default"))) void cairo_surface_flush(cairo_surface_t*
     static const auto real =
         zeb::gtk::cairo_call<void (*)(cairo_surface_t*)>("cairo_surface_flush");
     real(surface);
+    if (zeb::gtk::surface_has_shadow(surface)) {
+        zeb::gtk::paint_trace_step("store", "*");
+        if (auto handler = zeb::gtk::update_handler.load()) handler();
+    }
     zeb::gtk::surface_update_starts(surface);
 }
 

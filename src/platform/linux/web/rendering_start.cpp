@@ -75,7 +75,7 @@ std::optional<std::string> start_rendering(const EngineHost& host) {
                  "; without the fix and its check, for a test)");
         return std::nullopt;
     }
-    if (test_fix != "off") host.start_backing_store_fix(on_fix_fault);
+    if (test_fix != "off") host.start_backing_store_fix(on_fix_fault, store_update_starts);
     return choice.why;
 }
 

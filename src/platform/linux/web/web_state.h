@@ -59,6 +59,15 @@ void attach_command_channel(WebKitUserContentManager* manager, CommandAnswer on_
 void attach_paint_trace(WebKitUserContentManager* manager, WebKitWebView* view,
                         const std::string& label);
 
+// Painted in software, the window of the view paints each update of the view's backing store
+// right away. The toolkit would show it at its next frame: when the update answers a pointer
+// motion, which the toolkit hands out at the start of a frame, that is nearly a whole frame later.
+// Pointer motions still come at the toolkit's pace, and whatever else needs the window drawn
+// (being shown, uncovered) still waits for its frame.
+void paint_updates_at_once(GtkWidget* view);
+// The backing store fix's word that an update of a store starts (backing_store_fix.h).
+void store_update_starts();
+
 // The module's calls.
 GtkWidget* new_view(const WebViewSetup& setup);
 void load_page(GtkWidget* view, const std::string& page);

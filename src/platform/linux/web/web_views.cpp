@@ -65,6 +65,7 @@ GtkWidget* new_view(const WebViewSetup& setup) {
     attach_paint_trace(manager, view, setup.label);
     g_object_unref(manager);
     restrict_navigation(view);
+    if (s.software) paint_updates_at_once(GTK_WIDGET(view));
     if (setup.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);
