@@ -1,7 +1,8 @@
 // The overlay's placement is judged on the window manager's answer. On an X server of the test's
 // own, a window manager of ours (placing_wm.py) is busy or refuses on command: one that answers
 // an earlier request late and the move itself later is not taken for one that refused; a refusal
-// is told, and the share's status comes back once the overlay lies as asked again.
+// is told, and the share's status comes back once the overlay lies as asked again, also where the
+// window manager takes no questions.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -26,8 +27,8 @@ async function ownXServer(t) {
 }
 
 // The window manager of the test, and command(line), which resolves once it has taken the line.
-async function placingWm(t) {
-  const child = spawn("/usr/bin/python3", [path.join(root, "tests/e2e/placing_wm.py")], {
+async function placingWm(t, args) {
+  const child = spawn("/usr/bin/python3", [path.join(root, "tests/e2e/placing_wm.py"), ...args], {
     stdio: ["pipe", "pipe", "inherit"],
   });
   t.after(() => child.kill());
@@ -45,12 +46,14 @@ async function placingWm(t) {
   };
 }
 
-test("a late answer is no refusal, a refusal is told and taken back", async (t) => {
+// The overlay over a window of another program, under the window manager of the test started with
+// args.
+async function overlayOverAWindow(t, args) {
   const display = await ownXServer(t);
   const outerDisplay = process.env.DISPLAY;
   process.env.DISPLAY = display;
   t.after(() => (process.env.DISPLAY = outerDisplay));
-  const wm = await placingWm(t);
+  const wm = await placingWm(t, args);
   const other = spawn("xmessage", ["-geometry", "600x300+300+200", "shared window"], {
     stdio: "ignore",
   });
@@ -74,26 +77,20 @@ test("a late answer is no refusal, a refusal is told and taken back", async (t) 
   const statuses = () => host.frames.filter((f) => f.t === "status");
   const rect = (x, y) => `${width}×${height} at (${x}, ${y})`;
 
-  // Busy: the window manager answers an earlier request of the overlay (its geometry as it is)
-  // after the move has reached it, then reads nothing for as long as it takes the program to ask
-  // whether it has answered; a program that took that earlier answer for the move's tells a
-  // refusal meanwhile.
-  await wm.command(`hold ${overlay}`);
-  run("xdotool", ["windowmove", shared, "700", "450"]);
-  await waitFor(
-    () => wm.said("holding question") || refusals().length > 0,
-    "the program asking the busy window manager",
-  );
-  assert.deepEqual(refusals(), []);
-  await wm.command("release");
-  await waitFor(() => overlayAt(700, 450), "the overlay following the window");
+  return { wm, host, shared, overlay, shareStatus, overlayAt, refusals, statuses, rect };
+}
 
+// Refused, then honoured again: the refusal told once, its warning shown, and the share's status
+// back once the overlay lies as asked.
+async function refusedThenHonoured(placed) {
+  const { wm, host, shared, overlay, shareStatus, overlayAt, refusals, statuses, rect } = placed;
   // Refused: the window manager leaves the overlay where it lies.
+  const { x, y } = geometry(overlay);
   await wm.command(`refuse ${overlay}`);
   run("xdotool", ["windowmove", shared, "100", "500"]);
   await waitFor(() => refusals().length > 0, "the refusal told");
   assert.deepEqual(refusals(), [
-    `the window manager placed the overlay at ${rect(700, 450)} instead of ${rect(100, 500)}`,
+    `the window manager placed the overlay at ${rect(x, y)} instead of ${rect(100, 500)}`,
   ]);
   await waitFor(() => statuses().at(-1).ok === false, "the warning shown");
   assert.equal(statuses().at(-1).info, misplacedText);
@@ -109,4 +106,28 @@ test("a late answer is no refusal, a refusal is told and taken back", async (t) 
     shareStatus,
   ]);
   assert.equal(refusals().length, 1);
+}
+
+test("a late answer is no refusal, a refusal is told and taken back", async (t) => {
+  const placed = await overlayOverAWindow(t, []);
+  const { wm, shared, overlay, overlayAt, refusals } = placed;
+  // Busy: the window manager answers an earlier request of the overlay (its geometry as it is)
+  // after the move has reached it, then reads nothing for as long as it takes the program to ask
+  // whether it has answered; a program that took that earlier answer for the move's tells a
+  // refusal meanwhile.
+  await wm.command(`hold ${overlay}`);
+  run("xdotool", ["windowmove", shared, "700", "450"]);
+  await waitFor(
+    () => wm.said("holding question") || refusals().length > 0,
+    "the program asking the busy window manager",
+  );
+  assert.deepEqual(refusals(), []);
+  await wm.command("release");
+  await waitFor(() => overlayAt(700, 450), "the overlay following the window");
+
+  await refusedThenHonoured(placed);
+});
+
+test("where the window manager takes no questions, a refusal is told and taken back", async (t) => {
+  await refusedThenHonoured(await overlayOverAWindow(t, ["--no-questions"]));
 });

@@ -2,7 +2,8 @@
 # A window manager for the placement tests, run on an X server of the test's own: it maps windows
 # where they ask to be, without frames or borders, and answers configure requests as ICCCM asks
 # (a synthetic ConfigureNotify with the geometry it gave) and _NET_REQUEST_FRAME_EXTENTS (no
-# frames). The test steers it by lines on standard input, each acknowledged with "ready" on
+# frames); with --no-questions it lists no _NET_REQUEST_FRAME_EXTENTS among what it supports, as
+# KWin does not. The test steers it by lines on standard input, each acknowledged with "ready" on
 # standard output:
 #   honour          configure every window as it asks
 #   refuse XID      leave that window where it lies: answer its moves with its geometry unchanged
@@ -27,7 +28,9 @@ def announce_support():
     for window in (root, check):
         window.change_property(atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [check.id])
     check.change_property(atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, b"placing-wm")
-    supported = ["_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE"]
+    supported = ["_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE"]
+    if "--no-questions" not in sys.argv:
+        supported.append("_NET_REQUEST_FRAME_EXTENTS")
     root.change_property(atom("_NET_SUPPORTED"), Xatom.ATOM, 32, [atom(a) for a in supported])
 
 
@@ -135,13 +138,15 @@ def main():
     manager = Manager()
     tell("ready")
     while True:
-        # Events that came with a reply are read already: handle them before waiting.
-        while conn.pending_events():
+        # A reply, or even a flush, takes in the events that came before it: wait on the socket
+        # only once the last look found none queued, or an event read meanwhile waits for ever.
+        conn.flush()
+        if conn.pending_events():
             try:
                 manager.read(conn.next_event())
             except error.BadDrawable:
                 pass
-        conn.flush()
+            continue
         readable, _, _ = select.select([conn.fileno(), sys.stdin], [], [])
         if sys.stdin in readable:
             line = sys.stdin.readline()

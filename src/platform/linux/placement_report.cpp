@@ -7,7 +7,8 @@
 // with a serial past a move it has not read yet. It reads its events in order, though: the
 // answer to a question asked after the requests comes after its answers to them. The question is
 // _NET_REQUEST_FRAME_EXTENTS about a window of ours that is never mapped, which window managers
-// answer by setting the window's _NET_FRAME_EXTENTS.
+// answer by setting the window's _NET_FRAME_EXTENTS. (KWin and weston's XWayland manager do not
+// list the question in _NET_SUPPORTED; there the serials are all there is.)
 
 #include <gdk/gdkx.h>
 
@@ -42,8 +43,11 @@ bool mapped(const ShellWindow& w) {
 gboolean on_settled(gpointer data) {
     auto* w = static_cast<ShellWindow*>(data);
     w->settle_source = 0;
-    // A question still on its way brings another wait of its own.
-    if (w->wm_answer == gtk::WmAnswer::given && mapped(*w)) {
+    // A question or a request still on its way brings another wait of its own.
+    bool answered =
+        w->wm_answer == gtk::WmAnswer::given || (w->wm_answer == gtk::WmAnswer::unanswerable &&
+                                                 !w->requested_position && !w->requested_size);
+    if (answered && mapped(*w)) {
         w->options.on_placed(w->options.label, frame_of(*w), w->asked);
     }
     return G_SOURCE_REMOVE;
@@ -113,9 +117,10 @@ void ask_window_manager(ShellWindow& w) {
         w.wm_answer = WmAnswer::awaited_again;
         return;
     }
-    // Without an answer to wait for, the window's placement is never told.
+    // Without an answer to wait for, the serials of the X server's notifications are the best
+    // sign left, though a busy window manager's late answer can pass for the placement's own.
     if (!window_manager_answers_questions()) {
-        w.wm_answer = WmAnswer::unasked;
+        w.wm_answer = WmAnswer::unanswerable;
         return;
     }
     if (!w.wm_probe) w.wm_probe = new_probe(w);

@@ -28,10 +28,11 @@ struct Requested {
 // Where the window manager stands with a window's requests, as a question asked through it after
 // them tells (placement_report.cpp).
 enum class WmAnswer {
-    unasked,        // nothing asked yet, or the window manager takes no questions
+    unasked,        // nothing asked yet
     awaited,        // asked; the answer is on its way
     awaited_again,  // asked, and requests went out since: to be asked again once it comes
     given,          // the window manager has answered every request asked about
+    unanswerable,   // the window manager takes no questions: its notifications' serials tell
 };
 
 }  // namespace gtk
