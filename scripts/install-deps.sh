@@ -9,7 +9,7 @@ packages=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libayatana-appindicator3-dev
   libx11-dev libxrandr-dev libxtst-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xcompmgr openbox xdotool x11-utils
-  x11-xserver-utils imagemagick librsvg2-bin wmctrl
+  x11-xserver-utils imagemagick librsvg2-bin wmctrl python3-xlib
   trayer weston mutter xwayland python3-dbusmock gnome-shell gjs xdg-desktop-portal
   kwin-wayland xdg-desktop-portal-kde kded5 plasma-workspace plasma-desktop qtwayland5
   chromium dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji debootstrap

@@ -70,8 +70,11 @@ void place_overlay(const HostState& state, const ScreenRect& rect) {
     PhysicalSize size{to_size(rect.width), to_size(rect.height)};
     {
         std::lock_guard lock(state.overlay_placement->mutex);
-        state.overlay_placement->value.target = ScreenRect{double(position.x), double(position.y),
-                                                           double(size.width), double(size.height)};
+        auto& placement = state.overlay_placement->value;
+        placement.target = ScreenRect{double(position.x), double(position.y), double(size.width),
+                                      double(size.height)};
+        // The window manager answers this placement afresh: a refusal of it is told again.
+        placement.refused.reset();
     }
     for (int i = 0; i < 2; ++i) {
         (void)shell_set_position(kOverlayLabel, position);

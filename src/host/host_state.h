@@ -65,17 +65,28 @@ struct OverlayMonitor {
     bool guessed = false;
 };
 
-// Where the overlay was last asked to lie, and a placement the window manager made instead of it
-// that has been told already.
+// Where the overlay was last asked to lie; a frame the window manager chose instead of it that has
+// been told already (none again with each placement and once the overlay lies as asked); whether
+// the overlay was last found off its place.
 struct OverlayPlacement {
     std::optional<ScreenRect> target;
     std::optional<ScreenRect> refused;
+    bool off_target = false;
 };
 
-// What the tray's tooltip says: the last status text, and a lasting note under it.
+// A status as the extension hears it.
+struct StatusReport {
+    bool ok = false;
+    std::string info;
+};
+
+// What the tray's tooltip says: the last status text, and a lasting note under it. Also the last
+// status set, and whether a warning that the overlay is off its place shows instead of it.
 struct TrayTooltip {
     std::optional<std::string> status;  // none at the start: the product's name alone
     std::string note;                   // empty: none
+    std::optional<StatusReport> set;
+    bool covered = false;
 };
 
 struct HostState {

@@ -24,27 +24,30 @@ std::string rect_text(const ScreenRect& rect) {
 void check_overlay_placement(const HostState& state, const ScreenRect& frame,
                              const ScreenRect& asked) {
     ScreenRect target;
-    bool was_refused = false;
+    bool back_in_place = false;
     {
         std::lock_guard lock(state.overlay_placement->mutex);
         auto& placement = state.overlay_placement->value;
         if (!placement.target || !(*placement.target == asked)) return;
         target = *placement.target;
         if (frame == target) {
-            was_refused = placement.refused.has_value();
+            back_in_place = placement.off_target;
+            placement.off_target = false;
             placement.refused.reset();
         } else {
+            placement.off_target = true;
             if (placement.refused == frame) return;
             placement.refused = frame;
         }
     }
     if (frame == target) {
-        if (was_refused) write_log("the overlay lies at " + rect_text(frame) + " as asked");
+        if (back_in_place) write_log("the overlay lies at " + rect_text(frame) + " as asked");
+        uncover_status(state);
         return;
     }
     write_log("the window manager placed the overlay at " + rect_text(frame) + " instead of " +
               rect_text(target));
-    set_status(state, false, kMisplacedOverlayText);
+    cover_status(state, kMisplacedOverlayText);
 }
 
 }  // namespace zeb

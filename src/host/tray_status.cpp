@@ -27,6 +27,15 @@ void update_tooltip(const HostState& state, F change) {
     }
 }
 
+// The tray's item and the extension get the status; under the tooltip's lock, so the item, the
+// tooltip and the extension have the statuses in the same order.
+void show_status(const HostState& state, TrayTooltip& tooltip, const StatusReport& status) {
+    std::string text = status.ok ? drawing_on_text(status.info) : status.info;
+    tooltip.status = text;
+    if (shell_tray_exists(kTrayId)) (void)shell_tray_set_item_text(kTrayId, kStatusItem, text);
+    send_message(state, {{"t", "status"}, {"ok", status.ok}, {"info", status.info}});
+}
+
 }  // namespace
 
 std::string drawing_on_text(const std::string& where) {
@@ -34,13 +43,27 @@ std::string drawing_on_text(const std::string& where) {
 }
 
 void set_status(const HostState& state, bool ok, const std::string& info) {
-    std::string text = ok ? drawing_on_text(info) : info;
-    // Under the tooltip's lock, so the item and the tooltip show the statuses in the same order.
     update_tooltip(state, [&](TrayTooltip& tooltip) {
-        tooltip.status = text;
-        if (shell_tray_exists(kTrayId)) (void)shell_tray_set_item_text(kTrayId, kStatusItem, text);
+        tooltip.set = StatusReport{ok, info};
+        tooltip.covered = false;
+        show_status(state, tooltip, *tooltip.set);
     });
-    send_message(state, {{"t", "status"}, {"ok", ok}, {"info", info}});
+}
+
+void cover_status(const HostState& state, const std::string& warning) {
+    update_tooltip(state, [&](TrayTooltip& tooltip) {
+        if (tooltip.covered) return;
+        tooltip.covered = true;
+        show_status(state, tooltip, StatusReport{false, warning});
+    });
+}
+
+void uncover_status(const HostState& state) {
+    update_tooltip(state, [&](TrayTooltip& tooltip) {
+        if (!tooltip.covered) return;
+        tooltip.covered = false;
+        if (tooltip.set) show_status(state, tooltip, *tooltip.set);
+    });
 }
 
 void set_tray_note(const HostState& state, const std::string& note) {

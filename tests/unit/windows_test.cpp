@@ -11,6 +11,7 @@
 #include "host/drawing.h"
 #include "host/page_commands.h"
 #include "host/toolbar.h"
+#include "host/tray_status.h"
 #include "host_fixture.h"
 
 namespace zeb {
@@ -57,58 +58,81 @@ TEST_F(Windows, PlaceIssuesThePairTwice) {
                                         "set_position overlay 11 -11", "set_size overlay 1 1920"}));
 }
 
-TEST_F(Windows, APlacementTheWindowManagerRefusedIsLoggedAndToldOnce) {
+// The overlay's settled frames judged against its placements, step by step: what the host asks
+// for, the frame the shell then reports with the geometry the window was last asked to take, and
+// the log lines and statuses that follow.
+TEST_F(Windows, ASettledFrameIsJudgedAgainstThePlacementItAnswers) {
     ASSERT_FALSE(ensure_overlay(state));
-    place_overlay(state, {0, 0, 1920, 1080});
+    const ScreenRect monitor{0, 0, 1920, 1080};
     const ScreenRect clamped{0, 32, 1920, 1048};
+    const ScreenRect other{1920, 0, 1920, 1080};
+    const std::string clamped_refusal =
+        "the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 at "
+        "(0, 0)";
+    const nlohmann::json shared = {{"t", "status"}, {"ok", true}, {"info", "monitor DP-1"}};
+    const nlohmann::json warning = {
+        {"t", "status"}, {"ok", false}, {"info", kMisplacedOverlayText}};
+    enum class Ask { nothing, share, follow };  // a share also sets its status; following does not
     struct Step {
+        Ask ask;
+        ScreenRect placed;  // where the host asks for (with ask)
         ScreenRect frame;
+        ScreenRect asked;
         std::vector<std::string> new_lines;
+        std::vector<nlohmann::json> new_statuses;
     };
     const std::vector<Step> steps = {
-        {{0, 0, 1920, 1080}, {}},
-        {clamped,
-         {"the window manager placed the overlay at 1920×1048 at (0, 32) instead of 1920×1080 "
-          "at (0, 0)"}},
-        {clamped, {}},  // the same refusal again: already told
-        {{0, 0, 1920, 1080}, {"the overlay lies at 1920×1080 at (0, 0) as asked"}},
-        {{0, 0, 1920, 1080}, {}},
+        {Ask::share, monitor, monitor, monitor, {}, {shared}},
+        {Ask::nothing, {}, clamped, monitor, {clamped_refusal}, {warning}},
+        {Ask::nothing, {}, clamped, monitor, {}, {}},  // the same refusal again: already told
+        {Ask::nothing,
+         {},
+         monitor,
+         monitor,
+         {"the overlay lies at 1920×1080 at (0, 0) as asked"},
+         {shared}},
+        {Ask::nothing, {}, monitor, monitor, {}, {}},
+        {Ask::nothing, {}, clamped, monitor, {clamped_refusal}, {warning}},  // off its place again
+        // Shared again: the share's own status, and the same refusal told again.
+        {Ask::share, monitor, clamped, monitor, {clamped_refusal}, {shared, warning}},
+        // Followed elsewhere, with a frame that settled for the placement before: not judged.
+        {Ask::follow, other, clamped, monitor, {}, {}},
+        // Lying as asked takes the warning back: the share's status shows again.
+        {Ask::nothing,
+         {},
+         other,
+         other,
+         {"the overlay lies at 1920×1080 at (1920, 0) as asked"},
+         {shared}},
+        {Ask::follow, monitor, other, other, {}, {}},
+        // Asked for the monitor and left on the other one: refused.
+        {Ask::nothing,
+         {},
+         other,
+         monitor,
+         {"the window manager placed the overlay at 1920×1080 at (1920, 0) instead of 1920×1080 "
+          "at (0, 0)"},
+         {warning}},
     };
-    for (const auto& step : steps) {
-        auto before = log_lines().size();
-        fake::report_placement("overlay", step.frame, {0, 0, 1920, 1080});
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        const auto& step = steps[i];
+        auto lines_before = log_lines().size();
+        auto sent_before = sent().size();
+        if (step.ask != Ask::nothing) place_overlay(state, step.placed);
+        if (step.ask == Ask::share) set_status(state, true, "monitor DP-1");
+        fake::report_placement("overlay", step.frame, step.asked);
         auto lines = log_lines();
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + long(lines_before), lines.end()),
                   step.new_lines);
+        std::vector<nlohmann::json> statuses;
+        auto bodies = sent();
+        for (auto it = bodies.begin() + long(sent_before); it != bodies.end(); ++it) {
+            auto message = nlohmann::json::parse(*it);
+            if (message["t"] == "status") statuses.push_back(message);
+        }
+        EXPECT_EQ(statuses, step.new_statuses);
     }
-    std::vector<nlohmann::json> statuses;
-    for (const auto& body : sent()) {
-        auto message = nlohmann::json::parse(body);
-        if (message["t"] == "status") statuses.push_back(message);
-    }
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0]["ok"], false);
-    EXPECT_EQ(statuses[0]["info"], kMisplacedOverlayText);
-}
-
-// The follower places the overlay again before the window has been asked for the earlier
-// placement's answer to settle: that frame answers the earlier placement, the later one's own
-// answer comes after it.
-TEST_F(Windows, AFrameSettledForAnEarlierPlacementIsNotJudged) {
-    ASSERT_FALSE(ensure_overlay(state));
-    const ScreenRect first{0, 0, 1920, 1080};
-    const ScreenRect second{1920, 0, 1920, 1080};
-    place_overlay(state, first);
-    place_overlay(state, second);
-    auto before = log_lines().size();
-    fake::report_placement("overlay", first, first);
-    EXPECT_EQ(log_lines().size(), before);
-    // Asked for the second and left at the first: refused.
-    fake::report_placement("overlay", first, second);
-    auto lines = log_lines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
-              std::vector<std::string>{"the window manager placed the overlay at 1920×1080 at (0, "
-                                       "0) instead of 1920×1080 at (1920, 0)"});
 }
 
 TEST_F(Windows, OverlayIsCreatedOnceWithItsOptions) {

@@ -25,6 +25,16 @@ struct Requested {
     unsigned long serial = 0;
 };
 
+// Where the window manager stands with a window's requests, as a question asked through it after
+// them tells (placement_report.cpp).
+enum class WmAnswer {
+    unasked,        // nothing asked yet
+    awaited,        // asked; the answer is on its way
+    awaited_again,  // asked, and requests went out since: to be asked again once it comes
+    given,          // the window manager has answered every request asked about
+    unanswerable,   // the window manager takes no questions: its notifications' serials tell
+};
+
 }  // namespace gtk
 
 struct ShellWindow {
@@ -41,6 +51,8 @@ struct ShellWindow {
     GdkGeometry geometry{};
     GdkWindowHints hints{};
     guint settle_source = 0;  // the wait for the geometry to settle; 0 when none
+    gtk::WmAnswer wm_answer = gtk::WmAnswer::unasked;
+    GdkWindow* wm_probe = nullptr;  // what the question is about; made with the first question
 };
 
 namespace gtk {
@@ -53,6 +65,16 @@ unsigned long last_request_serial();
 void set_window_size(ShellWindow& w, int width, int height);
 // Tells the window manager that the window is placed by the program, not by the manager.
 void set_user_position(ShellWindow& w);
+
+// For a window that reports its placement: asks the window manager a question behind the
+// requests sent so far, so that its answer tells that it has answered them. A window manager that
+// takes no questions leaves the placement untold.
+void ask_window_manager(ShellWindow& w);
+// For a window that reports its placement: its geometry changed or the window manager answered;
+// the placement is told once the geometry has been still for a moment after the answer.
+void wait_for_settled_geometry(ShellWindow& w);
+// Drops the window's wait and question, as the window goes.
+void forget_placement(ShellWindow& w);
 
 // Gives every window a new view that loads its page, reporting the page lost first, so that what
 // is handed to it waits for the new one. On the loop thread.

@@ -37,7 +37,10 @@ Failure shell_eval(const std::string& label, const std::string& script) {
 }
 
 Failure shell_show_topmost(const std::string& label) {
-    return change_window(label, [](ShellWindow& w) { gtk::show_topmost(w.window); });
+    return change_window(label, [](ShellWindow& w) {
+        gtk::show_topmost(w.window);
+        gtk::ask_window_manager(w);
+    });
 }
 
 Failure shell_hide(const std::string& label) {
@@ -54,6 +57,7 @@ Failure shell_set_position(const std::string& label, PhysicalPosition position) 
             gtk::Requested<PhysicalPosition>{position, gtk::last_request_serial()};
         w.asked.x = position.x;
         w.asked.y = position.y;
+        gtk::ask_window_manager(w);
     });
 }
 
@@ -71,6 +75,7 @@ Failure shell_set_size(const std::string& label, PhysicalSize size) {
         w.requested_size = gtk::Requested<PhysicalSize>{
             PhysicalSize{uint32_t(width * scale), uint32_t(height * scale)},
             gtk::last_request_serial()};
+        gtk::ask_window_manager(w);
     });
 }
 

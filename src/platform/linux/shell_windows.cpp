@@ -127,54 +127,26 @@ void offer_no_focus_protocol(GdkWindow* gdk) {
     XSetWMProtocols(display, xid, kept.data(), static_cast<int>(kept.size()));
 }
 
-// How long the window's geometry must stay as it is before it counts as settled: a window
-// manager answers one placement with several changes.
-constexpr guint kSettleMs = 200;
-
-// The window's frame on the desktop in physical pixels, as the X server has it now.
-ScreenRect frame_of(const ShellWindow& w) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(gdk, &x, &y);
-    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window));
-    return ScreenRect{double(x * scale), double(y * scale),
-                      double(gdk_window_get_width(gdk) * scale),
-                      double(gdk_window_get_height(gdk) * scale)};
-}
-
-gboolean on_settled(gpointer data) {
-    auto* w = static_cast<ShellWindow*>(data);
-    w->settle_source = 0;
-    // Requests still unanswered bring another report of their own.
-    if (!w->requested_position && !w->requested_size) {
-        w->options.on_placed(w->options.label, frame_of(*w), w->asked);
-    }
-    return G_SOURCE_REMOVE;
-}
-
 // The X server reports the window's geometry: requests it had processed when it sent the
-// report have their answer, whatever the window manager made of them.
+// report have their answer for a query, whatever the window manager made of them.
 GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
     const auto* event = static_cast<const XEvent*>(native);
-    if (event->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
     auto* w = static_cast<ShellWindow*>(data);
+    if (event->type == MapNotify) gtk::wait_for_settled_geometry(*w);
+    if (event->type != ConfigureNotify) return GDK_FILTER_CONTINUE;
     unsigned long processed = event->xconfigure.serial;
     if (w->requested_position && processed >= w->requested_position->serial) {
         w->requested_position.reset();
     }
     if (w->requested_size && processed >= w->requested_size->serial) w->requested_size.reset();
-    if (w->options.on_placed) {
-        if (w->settle_source) g_source_remove(w->settle_source);
-        w->settle_source = g_timeout_add(kSettleMs, on_settled, w);
-    }
+    gtk::wait_for_settled_geometry(*w);
     return GDK_FILTER_CONTINUE;
 }
 
 // The user closed the window.
 void on_destroyed(GtkWidget*, gpointer data) {
     auto* w = static_cast<ShellWindow*>(data);
-    if (w->settle_source) g_source_remove(w->settle_source);
+    gtk::forget_placement(*w);
     window_closed(w->options.label);
 }
 
