@@ -9,7 +9,16 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import path from "node:path";
 import { createInterface } from "node:readline";
-import { geometry, root, run, start, waitFor, windowTitled } from "./harness.mjs";
+import {
+  geometry,
+  otherWindow,
+  overlayOver,
+  root,
+  run,
+  shareAndWait,
+  start,
+  waitFor,
+} from "./harness.mjs";
 
 const misplacedText =
   "správce oken nedovolil položit kreslení přesně přes sdílenou plochu – kresby mohou být posunuté";
@@ -54,25 +63,22 @@ async function overlayOverAWindow(t, args) {
   process.env.DISPLAY = display;
   t.after(() => (process.env.DISPLAY = outerDisplay));
   const wm = await placingWm(t, args);
-  const other = spawn("xmessage", ["-geometry", "600x300+300+200", "shared window"], {
-    stdio: "ignore",
-  });
-  t.after(() => other.kill());
-  const shared = await windowTitled("xmessage");
+  const shared = await otherWindow(t, "600x300+300+200");
   const { width, height } = geometry(shared);
 
   const host = start();
   t.after(() => host.stop());
   await host.waitForFrame((f) => f.t === "hello", "the hello frame");
-  host.send({ t: "share", share: { surface: "window", label: `window:${Number(shared)}:0` } });
-  const shareStatus = await host.waitForFrame((f) => f.t === "status", "the share's status");
+  const shareStatus = await shareAndWait(host, {
+    surface: "window",
+    label: `window:${Number(shared)}:0`,
+  });
   assert.equal(shareStatus.ok, true, shareStatus.info);
-  const overlay = await windowTitled("Quorvel Overlay");
+  const overlay = await overlayOver({ x: 300, y: 200, width, height });
   const overlayAt = (x, y) => {
     const g = geometry(overlay);
     return g.viewable && g.x === x && g.y === y && g.width === width && g.height === height;
   };
-  await waitFor(() => overlayAt(300, 200), "the overlay over the shared window");
   const refusals = () => host.log().match(/the window manager placed the overlay .*/g) ?? [];
   const statuses = () => host.frames.filter((f) => f.t === "status");
   const rect = (x, y) => `${width}×${height} at (${x}, ${y})`;

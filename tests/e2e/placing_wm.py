@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # A window manager for the placement tests, run on an X server of the test's own: it maps windows
-# where they ask to be, without frames or borders, and answers configure requests as ICCCM asks
+# where they ask to be, without frames or borders (as their frame extents say), and answers configure requests as ICCCM asks
 # (a synthetic ConfigureNotify with the geometry it gave) and _NET_REQUEST_FRAME_EXTENTS (no
 # frames); with --no-questions it lists no _NET_REQUEST_FRAME_EXTENTS among what it supports, as
 # KWin does not. The test steers it by lines on standard input, each acknowledged with "ready" on
@@ -52,6 +52,10 @@ def answer_configure(window):
         override=False,
     )
     window.send_event(notify, event_mask=X.StructureNotifyMask)
+
+
+def set_no_frame(window):
+    window.change_property(atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL, 32, [0] * 4)
 
 
 def configure(e, with_position):
@@ -115,11 +119,12 @@ class Manager:
             # Without frames, as other window managers do, without borders either.
             e.window.configure(border_width=0)
             e.window.change_attributes(event_mask=X.PropertyChangeMask)
+            set_no_frame(e.window)
             e.window.map()
         elif e.type == X.ConfigureRequest:
             configure(e, with_position=e.window.id != self.refused)
         elif e.type == X.ClientMessage and e.client_type == atom("_NET_REQUEST_FRAME_EXTENTS"):
-            e.window.change_property(atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL, 32, [0] * 4)
+            set_no_frame(e.window)
 
 
 def main():
