@@ -12,14 +12,23 @@
 
 namespace zeb {
 
+// What stands between a browser found and this program starting from it.
+enum class BrowserObstacle {
+    none,
+    // A Flatpak sandbox (`sandbox` names it) that starts the program once the user lets it talk
+    // to Flatpak's own service.
+    flatpak_permission,
+    // A snap sandbox, which never lets the browser start a program outside it: not registered for.
+    snap_sandbox,
+};
+
 // One place where a browser looks for hosts. The implementation fills it in and alone reads
 // `where` and `sandbox`.
 struct Browser {
     std::string name{};     // as the status lists it: "Chrome", "Brave Beta", "Chromium (Flatpak)"
     std::string where{};    // the implementation's own: a folder, a registry path
     std::string sandbox{};  // the sandbox's application id when the browser runs in one
-    bool can_start_host = true;  // false: found, but it cannot start this program at all
-    std::string hint{};          // what the user must still do for this browser, or why it fails
+    BrowserObstacle obstacle = BrowserObstacle::none;
     // Where the place is unknown: the environment variable it is found by, which is not set.
     std::string unset_variable{};
 };

@@ -9,6 +9,28 @@
 
 namespace zeb {
 
+namespace {
+
+// What the user must still do for a browser, or why it cannot start the program; empty: nothing.
+std::string obstacle_text(const Browser& browser) {
+    switch (browser.obstacle) {
+        case BrowserObstacle::none:
+            return "";
+        case BrowserObstacle::flatpak_permission:
+            return browser.name +
+                   ": aby mohl overlay spustit, zadejte jednou v terminálu: flatpak override "
+                   "--user --talk-name=org.freedesktop.Flatpak " +
+                   browser.sandbox;
+        case BrowserObstacle::snap_sandbox:
+            return "Chromium ze snapu tento program spustit nemůže (snap nedovolí prohlížeči "
+                   "spouštět programy mimo svůj sandbox). Použijte Google Chrome, Microsoft Edge "
+                   "nebo Chromium z balíčku deb či z Flatpaku.";
+    }
+    return "";
+}
+
+}  // namespace
+
 // The first failing step ends the run; what earlier steps wrote stays, and running again
 // simply overwrites it.
 StatusRecord register_host() {
@@ -30,8 +52,8 @@ StatusRecord register_host() {
     std::vector<std::string> browsers;
     std::vector<std::string> hints;
     for (const auto& browser : browser_targets()) {
-        if (!browser.hint.empty()) hints.push_back(browser.hint);
-        if (!browser.can_start_host) continue;
+        if (auto hint = obstacle_text(browser); !hint.empty()) hints.push_back(hint);
+        if (browser.obstacle == BrowserObstacle::snap_sandbox) continue;
         if (!browser.unset_variable.empty()) {
             return failed_record(unset_text(browser.unset_variable));
         }

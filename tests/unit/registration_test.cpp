@@ -11,9 +11,12 @@
 namespace zeb {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::Pair;
+using ::testing::StartsWith;
 
 constexpr const char* kManifest = "/home/jana/.local/share/ZEBOverlay/cz.quorvel.zeb_overlay.json";
 // The manifest path as the system joins it: Windows puts its own separator between the parts.
@@ -105,17 +108,24 @@ TEST_F(Registration, FoundBrowsersAreListedAndTheirHintsFollowTheFacts) {
         w.browsers = {
             {.name = "Chrome"},
             {.name = "Brave"},
-            {.name = "Chromium (Flatpak)", .sandbox = "org.chromium.Chromium", .hint = "run this"},
-            {.name = "Chromium (snap)", .can_start_host = false, .hint = "use another"},
+            {.name = "Chromium (Flatpak)",
+             .sandbox = "org.chromium.Chromium",
+             .obstacle = BrowserObstacle::flatpak_permission},
+            {.name = "Chromium (snap)", .obstacle = BrowserObstacle::snap_sandbox},
         };
     });
     StatusRecord record = register_host();
 
     ASSERT_TRUE(record.ok) << record.title;
-    EXPECT_THAT(record.lines,
-                ElementsAre("Program: /opt/Přehled/zeb-overlay",
-                            "Prohlížeče: Chrome, Brave, Chromium (Flatpak)",
-                            "Manifest: " + kManifestShown, "run this", "use another"));
+    EXPECT_THAT(
+        record.lines,
+        ElementsAre("Program: /opt/Přehled/zeb-overlay",
+                    "Prohlížeče: Chrome, Brave, Chromium (Flatpak)", "Manifest: " + kManifestShown,
+                    AllOf(StartsWith("Chromium (Flatpak): "),
+                          EndsWith("flatpak override --user "
+                                   "--talk-name=org.freedesktop.Flatpak "
+                                   "org.chromium.Chromium")),
+                    StartsWith("Chromium ze snapu tento program spustit nemůže")));
     EXPECT_EQ(record.notes.size(), 3U);
     fake::with_world([](fake::World& w) {
         EXPECT_THAT(w.browser_entries,

@@ -103,10 +103,7 @@ void add_flatpak_apps(std::vector<Browser>& out, bool found_only) {
             .name = app.name,
             .where = sandbox / "config" / app.folder / "NativeMessagingHosts",
             .sandbox = app.app_id,
-            .hint = std::string(app.name) +
-                    ": aby mohl overlay spustit, zadejte jednou v terminálu: flatpak override "
-                    "--user --talk-name=org.freedesktop.Flatpak " +
-                    app.app_id,
+            .obstacle = BrowserObstacle::flatpak_permission,
         });
     }
 }
@@ -115,13 +112,7 @@ void add_flatpak_apps(std::vector<Browser>& out, bool found_only) {
 void add_snap_chromium(std::vector<Browser>& out) {
     auto home = home_dir();
     if (!is_there("/snap/bin/chromium") && !(home && is_folder(*home / "snap/chromium"))) return;
-    out.push_back(Browser{
-        .name = "Chromium (snap)",
-        .can_start_host = false,
-        .hint = "Chromium ze snapu tento program spustit nemůže (snap nedovolí prohlížeči "
-                "spouštět programy mimo svůj sandbox). Použijte Google Chrome, Microsoft Edge "
-                "nebo Chromium z balíčku deb či z Flatpaku.",
-    });
+    out.push_back(Browser{.name = "Chromium (snap)", .obstacle = BrowserObstacle::snap_sandbox});
 }
 
 }  // namespace
