@@ -58,6 +58,12 @@ struct ForeignWindow {
         if (data) XFree(data);
         return items == 4 && x_viewable(id);
     }
+    // The window itself is unmapped, not only hidden with its frame.
+    bool unmapped() const {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(x_display(), id, &attributes) &&
+               attributes.map_state == IsUnmapped;
+    }
 };
 
 TEST(Desktop, ForeignWindowFrameIncludesTheWindowManagersFrame) {
@@ -86,6 +92,9 @@ TEST(Desktop, MinimisedAndMissingWindowsHaveNoFrame) {
     EXPECT_TRUE(
         eventually([&] { return !desktop_window_frame(static_cast<int64_t>(foreign.id)); }));
 
+    // The window manager may mark the window iconic before it unmaps it; mapping it before that
+    // changes nothing and asks the window manager for nothing.
+    ASSERT_TRUE(eventually([&] { return foreign.unmapped(); }));
     XMapWindow(x_display(), foreign.id);
     XSync(x_display(), False);
     EXPECT_TRUE(eventually(

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,9 @@ bool paints_in_software() {
 }
 
 TEST(ViewPainting, AnUpdatePaintedInSoftwareIsDrawnAtOnceNotInTheNextFrame) {
-    if (!paints_in_software()) GTEST_SKIP() << "the views are composited here";
+    // The web engine starts with the first window, and the rendering is chosen then.
     open_loaded(test_window("at-once"));
+    if (!paints_in_software()) GTEST_SKIP() << "the views are composited here";
     Draws draws;
     std::vector<std::pair<gpointer, gulong>> handlers;
     on_loop([&] {
@@ -59,8 +61,15 @@ TEST(ViewPainting, AnUpdatePaintedInSoftwareIsDrawnAtOnceNotInTheNextFrame) {
             {w->view, g_signal_connect(w->view, "draw", G_CALLBACK(on_draw), &draws)},
         };
     });
-    ASSERT_FALSE(shell_eval("at-once", "document.body.style.background = 'rgb(200, 0, 0)';"));
-    EXPECT_TRUE(eventually([&] { return draws.at_once > 0; }));
+    // The page changes at each look: a change that came with the view's first picture, or while
+    // the toolkit was painting a frame anyway, is drawn in that frame.
+    int changes = 0;
+    auto change_page = [&] {
+        const char* colour = changes++ % 2 == 0 ? "rgb(200, 0, 0)" : "rgb(0, 0, 200)";
+        return shell_eval("at-once",
+                          std::string("document.body.style.background = '") + colour + "';");
+    };
+    EXPECT_TRUE(eventually([&] { return !change_page() && draws.at_once > 0; }));
     on_loop([&] {
         for (auto [object, id] : handlers) g_signal_handler_disconnect(object, id);
     });
