@@ -13,6 +13,7 @@
 #include "host/page_commands.h"
 #include "platform/common/loop_tasks.h"
 #include "platform/linux/shell_state.h"
+#include "poll_until.h"
 
 namespace zeb::gui_test {
 
@@ -121,12 +122,7 @@ std::optional<Recorded> wait_for_record(const std::function<bool(const Recorded&
 }
 
 bool eventually(const std::function<bool()>& condition) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return poll_until(condition, kDeadline, std::chrono::milliseconds(50));
 }
 
 WindowOptions test_window(const std::string& label, const std::string& page, WindowOptions base) {

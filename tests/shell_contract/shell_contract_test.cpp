@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "poll_until.h"
 #include "shell_contract/shell_contract.h"
 
 namespace zeb::contract {
@@ -78,12 +79,7 @@ std::vector<std::string> made_labels() {
 
 // Waits until the condition holds; false after the deadline.
 bool eventually(const std::function<bool()>& condition) {
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
+    return poll_until(condition, kDeadline, std::chrono::milliseconds(20));
 }
 
 // Runs the body on a thread of its own while the loop runs here; the body's end ends the loop.

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/drawing.h"
 #include "host_fixture.h"
+#include "poll_until.h"
 
 namespace zeb {
 namespace {
@@ -252,11 +252,7 @@ TEST_F(Share, CapturableWindowsAreNotExcluded) {
 // Waits until the condition holds (the follower polls every 80 ms).
 template <class F>
 bool eventually(F condition) {
-    for (int i = 0; i < 200; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return poll_until(condition, std::chrono::seconds(2), std::chrono::milliseconds(10));
 }
 
 TEST_F(Share, FollowerTracksHidesShowsAndStopsOnTheNextShare) {
